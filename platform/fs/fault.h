@@ -1,0 +1,33 @@
+#pragma once
+// Fault injection for the layer's file operations. Tests make a chosen
+// open, read, write, rename or delete fail with an errno value, so that every
+// failure path can be exercised (CI runs as root, where permission tricks
+// fail nothing). Every file operation of the layer asks takeFault() first.
+
+#include <string>
+
+namespace plat::fs {
+
+enum class FaultOp { Open, Read, Write, Rename, Remove };
+
+// The next `count` operations of kind `op` on a path that contains
+// `pathPart` (empty: any path), after `skip` such operations have passed,
+// fail with `error`.
+void injectFault(FaultOp op, std::string pathPart, int error, int count = 1, int skip = 0);
+
+// Removes every pending fault.
+void clearFaults();
+
+// The errno that the operation must fail with, or 0. Consumes the fault.
+int takeFault(FaultOp op, const std::string& path);
+
+// Clears the pending faults when it goes out of scope.
+class FaultScope {
+ public:
+  FaultScope() = default;
+  FaultScope(const FaultScope&) = delete;
+  FaultScope& operator=(const FaultScope&) = delete;
+  ~FaultScope() { clearFaults(); }
+};
+
+}  // namespace plat::fs
