@@ -1,0 +1,266 @@
+#include "grammar/main_frame.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "grammar/brindle_browse.h"
+#include "platform/ui/message_box.h"
+#include "shared/language/orv_language.h"
+
+namespace {
+
+constexpr int kBarId = 110;
+constexpr int kMaxLanguageDigits = 10;
+
+std::string execText(const void* data, uint32_t size) {
+  if (data == nullptr) return {};
+  const char* text = static_cast<const char*>(data);
+  return std::string(text, strnlen(text, size));
+}
+
+// The language index written as decimal text (blanks around it allowed);
+// false for anything else, or a value beyond 32 bits.
+bool parseLanguage(const std::string& text, unsigned& out) {
+  std::size_t i = text.find_first_not_of(" \t\r\n");
+  const std::size_t end = text.find_last_not_of(" \t\r\n");
+  if (i == std::string::npos) return false;
+  uint64_t value = 0;
+  int digits = 0;
+  for (; i <= end; ++i) {
+    if (text[i] < '0' || text[i] > '9' || ++digits > kMaxLanguageDigits) return false;
+    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+  }
+  if (value > 0xFFFFFFFFu) return false;
+  out = static_cast<unsigned>(value);
+  return true;
+}
+
+// The language object's index for a stored index: beyond the browser's
+// languages it is the program's own (English).
+int languageIndex(unsigned index) {
+  return index <= static_cast<unsigned>(COrv_Language::kBrowserHighestIndex) ? static_cast<int>(index) : 0;
+}
+
+QString languageString(int id, unsigned language) {
+  const COrv_Language lang(languageIndex(language), COrv_Language::kBrowserHighestIndex);
+  return QString::fromStdString(lang.LoadString(id, languageIndex(language)));
+}
+
+// The picture of a button, drawn by the style (the states come from the
+// button itself).
+QIcon buttonIcon(int command, const QStyle* style) {
+  switch (command) {
+    case CBrindleBrowse::ID_GO_BACK: return style->standardIcon(QStyle::SP_ArrowBack);
+    case CBrindleBrowse::ID_GO_FORWARD: return style->standardIcon(QStyle::SP_ArrowForward);
+    case CBrindleBrowse::ID_REFRESH: return style->standardIcon(QStyle::SP_BrowserReload);
+    case CBrindleBrowse::ID_GO_HOME: return style->standardIcon(QStyle::SP_DirHomeIcon);
+    default: return style->standardIcon(QStyle::SP_TitleBarShadeButton);
+  }
+}
+
+}  // namespace
+
+// --- DDE -------------------------------------------------------------------------
+
+bool CGrammarPageTopic::Exec(const void* data, uint32_t size) {
+  if (m_pFrame == nullptr) return false;
+  m_pFrame->ShowPage(execText(data, size));
+  return true;
+}
+
+bool CChangeGUILangTopic::Exec(const void* data, uint32_t size) {
+  unsigned index = 0;
+  if (m_pFrame == nullptr || !parseLanguage(execText(data, size), index)) return false;
+  m_pFrame->SetLanguage(index);
+  return true;
+}
+
+bool CBrindleDDEServer::OnCreated() {
+  m_GrammarPageTopic.Create(kGrammarPageTopic);
+  AddTopic(&m_GrammarPageTopic);
+  m_ChangeGUILangTopic.Create(kChangeGUILangTopic);
+  AddTopic(&m_ChangeGUILangTopic);
+  return true;
+}
+
+// --- Button bar ----------------------------------------------------------------------
+
+const std::array<CBrindleButtonBar::Row, CBrindleButtonBar::kRows> CBrindleButtonBar::kTable = {{
+    {0, 0, 0, 0, 2, 2, {0, 0, 0, 0}},
+    {1, CBrindleBrowse::ID_GO_BACK, 4, 20101, 30, 30, {146, 147, 0, 0}},
+    {0, 0, 0, 0, 2, 2, {0, 0, 0, 0}},
+    {1, CBrindleBrowse::ID_GO_FORWARD, 4, 20103, 30, 30, {150, 151, 0, 0}},
+    {0, 0, 0, 0, 2, 2, {0, 0, 0, 0}},
+    {1, CBrindleBrowse::ID_REFRESH, 4, 20104, 30, 30, {152, 153, 0, 0}},
+    {0, 0, 0, 0, 2, 2, {0, 0, 0, 0}},
+    {1, CBrindleBrowse::ID_GO_HOME, 4, 20102, 30, 30, {148, 149, 0, 0}},
+    {0, 0, 0, 0, 10, 10, {0, 0, 0, 0}},
+    {1, CMainFrame::ID_ALWAYS_ON_TOP, 2, 20105, 30, 30, {157, 155, 158, 156}},
+}};
+
+CBrindleButtonBar::CBrindleButtonBar(QWidget* parent) : QWidget(parent) {
+  SetBackground(0, kDefaultColour);
+}
+
+void CBrindleButtonBar::Create(const std::function<void(int)>& onCommand, unsigned language) {
+  int left = 0;
+  int height = 0;
+  for (const Row& row : kTable) height = std::max(height, row.height);
+  setFixedHeight(height + 2);
+  for (std::size_t r = 0; r < kTable.size(); ++r) {
+    const Row& row = kTable[r];
+    if (row.kind == 1) {
+      auto* button = new QToolButton(this);
+      button->setObjectName(QString::number(row.command));
+      button->setCheckable(row.style == 2);
+      button->setAutoRaise(true);
+      button->setIcon(buttonIcon(row.command, style()));
+      button->setIconSize(QSize(row.width - 8, row.width - 8));
+      // Vertically centred when lower than the bar, else at the top.
+      const int top = row.width < this->height() ? (this->height() - row.width) / 2 : 0;
+      button->setGeometry(left, top, row.width, row.width);
+      const int command = row.command;
+      connect(button, &QToolButton::clicked, this, [onCommand, command] { onCommand(command); });
+      m_buttons[r] = button;
+    }
+    left += row.width;
+  }
+  setMinimumWidth(left);
+  LoadTooltips(language);
+}
+
+void CBrindleButtonBar::SetBackground(int mode, uint32_t value) {
+  if (mode == 1) {
+    const COrv_Language lang(0, COrv_Language::kBrowserHighestIndex);
+    const auto picture = lang.LoadBitmap(static_cast<int>(value & 0xFFFFu), 0, 0, 0);
+    QPixmap pattern;
+    if (picture && !picture->file.empty()) pattern.load(QString::fromStdString(picture->file.string()));
+    if (!pattern.isNull()) {
+      m_nBackgroundMode = 1;
+      m_nBackgroundValue = value;
+      m_brush = QBrush(pattern);
+      update();
+      return;
+    }
+    value = kDefaultColour;
+  }
+  m_nBackgroundMode = 0;
+  m_nBackgroundValue = value & 0xFFFFFFu;
+  m_brush = QBrush(QColor::fromRgb(static_cast<QRgb>(m_nBackgroundValue)));
+  update();
+}
+
+void CBrindleButtonBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), m_brush);
+  painter.setPen(palette().color(QPalette::Dark));
+  painter.drawLine(0, height() - 1, width(), height() - 1);  // the bottom border
+}
+
+void CBrindleButtonBar::LoadTooltips(unsigned language) {
+  for (std::size_t r = 0; r < kTable.size(); ++r)
+    if (m_buttons[r] != nullptr) m_buttons[r]->setToolTip(languageString(kTable[r].tooltip, language));
+}
+
+int CBrindleButtonBar::SetCheck(int command, bool checked) {
+  int found = 0;
+  for (std::size_t r = 0; r < kTable.size(); ++r) {
+    if (m_buttons[r] == nullptr || kTable[r].command != command) continue;
+    m_buttons[r]->setChecked(checked);
+    found = 1;
+  }
+  return found;
+}
+
+int CBrindleButtonBar::GetCheck(int command) const {
+  const QToolButton* button = Button(command);
+  return button == nullptr ? -1 : (button->isChecked() ? 1 : 0);
+}
+
+QToolButton* CBrindleButtonBar::Button(int command) const {
+  for (std::size_t r = 0; r < kTable.size(); ++r)
+    if (m_buttons[r] != nullptr && kTable[r].command == command) return m_buttons[r];
+  return nullptr;
+}
+
+// --- Main frame ----------------------------------------------------------------------
+
+CMainFrame::CMainFrame(CBrindleBrowse* view, QWidget* parent) : QMainWindow(parent), m_pView(view) {
+  m_server.m_GrammarPageTopic.m_pFrame = this;
+  m_server.m_ChangeGUILangTopic.m_pFrame = this;
+  setObjectName("ClsBrindle");
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect s = screen->geometry();
+    setGeometry(static_cast<int>(0.05 * s.width()), static_cast<int>(0.1 * s.height()),
+                static_cast<int>(0.4 * s.width()), static_cast<int>(0.7 * s.height()));
+  }
+  setCentralWidget(view);
+}
+
+CMainFrame::~CMainFrame() {
+  m_server.Shutdown();
+}
+
+bool CMainFrame::OnCreate(const char* service) {
+  auto* bar = new QToolBar(this);
+  bar->setObjectName(QString::number(kBarId));
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setContextMenuPolicy(Qt::PreventContextMenu);
+  m_pBar = new CBrindleButtonBar(bar);
+  m_pBar->SetBackground(0, CBrindleButtonBar::kDefaultColour);
+  m_pBar->Create([this](int id) { OnCommand(id); }, m_nLanguage);
+  bar->addWidget(m_pBar);
+  addToolBar(Qt::TopToolBarArea, bar);
+
+  m_pBar->SetCheck(ID_ALWAYS_ON_TOP, true);
+  SetTopmost(true);
+
+  if (!m_server.Create(service)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Service failed to start. Error: %d", static_cast<int>(m_server.GetLastDdeError()));
+    plat::ui::AppMessageBox(text, plat::ui::MB_OK);
+  }
+  return true;
+}
+
+void CMainFrame::ShowPage(const std::string& page) {
+  QTimer::singleShot(0, this, [this, page] { m_pView->Navigate(page); });
+}
+
+void CMainFrame::SetLanguage(unsigned index) {
+  m_nLanguage = index;
+  setWindowTitle(languageString(IDS_TITLE, index));
+  if (m_pBar != nullptr) m_pBar->LoadTooltips(index);
+}
+
+void CMainFrame::OnCommand(int id) {
+  if (id == ID_ALWAYS_ON_TOP) {
+    SetTopmost(m_pBar != nullptr && m_pBar->GetCheck(ID_ALWAYS_ON_TOP) == 1);
+    return;
+  }
+  m_pView->OnCommand(id);
+}
+
+void CMainFrame::SetTopmost(bool on) {
+  if (IsTopmost() == on) return;
+  // Changing the flag re-creates the native window: size, place and
+  // visibility are kept.
+  const QRect place = geometry();
+  const bool shown = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  setGeometry(place);
+  if (shown) show();
+}
+
+bool CMainFrame::IsTopmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
