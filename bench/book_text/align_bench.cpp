@@ -2,16 +2,19 @@
 // runs it when the learner checks an Echomark: 40, 60 and 255 words with
 // 0, 10 and 30 % mistyped words, in order and shuffled, and adversarial
 // texts of several shapes. Each case reports the 95th percentile of one
-// run in milliseconds (p95_ms) besides the mean.
+// run in milliseconds (p95_ms) besides the mean; the adversarial sweep
+// fails the run when its worst case is over its limit.
 
 #include "player/book/word_engine.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,55 +128,116 @@ double realisticP95() {
   return ms[ms.size() * 95 / 100];
 }
 
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // 255 reference words against 255 typed words that share many characters
-// with them, in several shapes: 56 characters of one letter, of "ab"
-// against "a", of "ab" against "abb", random words of two letters, a
-// repeated word against its typo, and random words of 56 characters over
-// two letters. Reports the p95 against the realistic p95 of the same run
-// (x_realistic).
-void BM_AlignAdversarial(benchmark::State& state) {
-  const int shape = static_cast<int>(state.range(0));
-  std::mt19937 rng(7);
+// with them: the periodic shapes (one letter, "ab" against "a", "ab"
+// against "abb", a repeated word against its typo), random two-letter
+// words, and random words over alphabets of 2, 3 and 4 letters for
+// reference words of 8 to 56 letters (the format's words hold 32 bytes)
+// against typed words of the same length and of 56 to 300 letters, each
+// with three seeds. Every case is aligned three times; its cost is the
+// median thread CPU time of the three (the machine may be shared: wall
+// time is shown beside it). The run fails when the worst case costs more
+// than kWorstLimitMs, and reports that worst case against the limit
+// (ratio) and against the realistic p95 of the same run (x_realistic).
+constexpr double kWorstLimitMs = 100.0;
+
+struct Texts {
+  std::string name, ref, typed;
+};
+
+std::vector<Texts> adversarialTexts() {
+  std::vector<Texts> out;
   auto periodic = [](const char* period, std::size_t len) {
     std::string w;
     while (w.size() < len) w += period;
     w.resize(len);
     return w;
   };
-  std::string ref, typed;
-  for (int k = 0; k < 255; ++k) {
+  const struct {
+    const char* name;
     std::string r, t;
-    switch (shape) {
-      case 0: r = std::string(56, 'a'), t = std::string(55, 'a') + "b"; break;  // repeated letters
-      case 1: r = periodic("ab", 56), t = std::string(56, 'a'); break;          // alternating pairs
-      case 2: r = periodic("ab", 56), t = periodic("abb", 56); break;           // periods of two and three
-      case 3:                                                                   // random two-letter words
-        r = {static_cast<char>('a' + rng() % 4), static_cast<char>('a' + rng() % 4)};
-        t = {static_cast<char>('a' + rng() % 4), static_cast<char>('a' + rng() % 4)};
-        break;
-      case 5:  // random long words over two letters: every pair scored in full
-        for (int c = 0; c < 56; ++c) r += static_cast<char>('a' + rng() % 2), t += static_cast<char>('a' + rng() % 2);
-        break;
-      default: r = periodic("dasist", 56), t = periodic("dasits", 56); break;   // repeated words
+  } shapes[] = {
+      {"one letter", std::string(56, 'a'), std::string(55, 'a') + "b"},
+      {"ab / a", periodic("ab", 56), std::string(56, 'a')},
+      {"ab / abb", periodic("ab", 56), periodic("abb", 56)},
+      {"repeated word", periodic("dasist", 56), periodic("dasits", 56)},
+  };
+  for (const auto& sh : shapes) {
+    Texts t{sh.name, {}, {}};
+    for (int k = 0; k < 255; ++k) t.ref += sh.r + " ", t.typed += sh.t + " ";
+    out.push_back(std::move(t));
+  }
+  {
+    std::mt19937 rng(7);
+    Texts t{"random two-letter words", {}, {}};
+    for (int k = 0; k < 255; ++k) {
+      t.ref += std::string{static_cast<char>('a' + rng() % 4), static_cast<char>('a' + rng() % 4)} + " ";
+      t.typed += std::string{static_cast<char>('a' + rng() % 4), static_cast<char>('a' + rng() % 4)} + " ";
     }
-    ref += r + " ";
-    typed += t + " ";
+    out.push_back(std::move(t));
   }
-  const double yardstick = realisticP95();
-  COrv_WordEngine engine;
-  engine.SetText(1, ref);
-  engine.SetText(COrv_WordEngine::kTyped, typed);
-  std::vector<double> ms;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    engine.SetTuning(-1, -1, -1, -1, -1);
-    benchmark::DoNotOptimize(engine.Run());
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  reportP95(state, ms);
-  state.counters["realistic_p95_ms"] = yardstick;
-  state.counters["x_realistic"] = state.counters["p95_ms"] / yardstick;
+  const std::pair<int, int> lengths[] = {{56, 56}, {32, 32}, {32, 56}, {32, 120}, {24, 200},
+                                         {32, 300}, {16, 300}, {8, 56}};
+  for (int letters = 2; letters <= 4; ++letters)
+    for (const auto& [refLen, typedLen] : lengths)
+      for (unsigned seed = 1; seed <= 3; ++seed) {
+        std::mt19937 rng(seed * 1000 + static_cast<unsigned>(letters * 100 + refLen + typedLen));
+        auto word = [&](int len) {
+          std::string w;
+          for (int c = 0; c < len; ++c) w += static_cast<char>('a' + rng() % static_cast<unsigned>(letters));
+          return w;
+        };
+        Texts t{std::to_string(letters) + " letters, " + std::to_string(refLen) + " / " + std::to_string(typedLen) +
+                    ", seed " + std::to_string(seed),
+                {}, {}};
+        for (int k = 0; k < 255; ++k) t.ref += word(refLen) + " ", t.typed += word(typedLen) + " ";
+        out.push_back(std::move(t));
+      }
+  return out;
 }
-BENCHMARK(BM_AlignAdversarial)->DenseRange(0, 5)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_AlignWorstCase(benchmark::State& state) {
+  const std::vector<Texts> cases = adversarialTexts();
+  const double yardstick = realisticP95();
+  double worstCpu = 0, worstWall = 0;
+  std::string worstName;
+  for (auto _ : state) {
+    for (const Texts& c : cases) {
+      COrv_WordEngine engine;
+      engine.SetText(1, c.ref);
+      engine.SetText(COrv_WordEngine::kTyped, c.typed);
+      std::vector<double> cpu, wall;
+      for (int k = 0; k < 3; ++k) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = threadCpuMs();
+        engine.SetTuning(-1, -1, -1, -1, -1);
+        benchmark::DoNotOptimize(engine.Run());
+        cpu.push_back(threadCpuMs() - c0);
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+      }
+      std::sort(cpu.begin(), cpu.end());
+      std::sort(wall.begin(), wall.end());
+      if (cpu[1] > worstCpu) worstCpu = cpu[1], worstName = c.name;
+      worstWall = std::max(worstWall, wall[1]);
+    }
+  }
+  state.counters["worst_cpu_ms"] = worstCpu;
+  state.counters["worst_wall_ms"] = worstWall;
+  state.counters["limit_ms"] = kWorstLimitMs;
+  state.counters["ratio"] = worstCpu / kWorstLimitMs;
+  state.counters["realistic_p95_ms"] = yardstick;
+  state.counters["x_realistic"] = worstCpu / yardstick;
+  std::fprintf(stderr, "worst case: %s, %.1f ms CPU (%.1f ms wall), ratio %.2f of the limit %.0f ms\n",
+               worstName.c_str(), worstCpu, worstWall, worstCpu / kWorstLimitMs, kWorstLimitMs);
+  if (worstCpu > kWorstLimitMs) state.SkipWithError("an adversarial alignment costs more than the limit");
+}
+BENCHMARK(BM_AlignWorstCase)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
