@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -222,6 +223,21 @@ class COrv_PacketFile {
   // Unpacks the tail of the open file (header and trailer read) into the
   // working folder. 1 on success; on failure a message, no file left, 0.
   int ExtractContent();
+  // The same in two steps, the unpacking running on a thread of its own in
+  // between, so that the caller works on what is unpacked while the rest
+  // comes: StartContent() makes the working file and starts unpacking (a
+  // fault found before that is told, and 0); ReadContentAt() and the part
+  // and member readers then wait for bytes not yet unpacked (a member
+  // record is checked against the tail's size ceiling only, as the final
+  // size is not known yet); FinishContent() waits for the end and gives
+  // what ExtractContent() gives (1, or the same message, no file left,
+  // and 0). RemoveContent() stops an unpacking under way.
+  int StartContent();
+  int FinishContent();
+  bool IsUnpacking() const { return m_unpacking != nullptr; }
+  // Called on the calling thread about every 100 ms while a read waits for
+  // the unpacking (keeps a progress window painting).
+  void SetContentWaiting(std::function<void()> waiting) { m_contentWaiting = std::move(waiting); }
   const std::filesystem::path& GetContentPath() const { return m_contentPath; }
   void RemoveContent();
 
@@ -264,6 +280,9 @@ class COrv_PacketFile {
   Walk WalkEntries(const std::string& name, EntryInfo* found);
   bool UnpackEntry(const EntryInfo& entry, std::string& out, bool report);
   void Report(int kind, int message, const std::string& file, int first, int second);
+  // Waits until the unpacked content holds `end` bytes; false when the
+  // unpacking ended before.
+  bool WaitForContent(std::uint64_t end);
   void Fail(int message, int first, int second) { m_lastError = {message, first, second}; }
 
   std::string m_name;
@@ -291,6 +310,9 @@ class COrv_PacketFile {
   std::filesystem::path m_contentPath;
   plat::fs::File m_content;
   std::uint64_t m_contentLength = 0;
+  struct Unpacking;
+  std::unique_ptr<Unpacking> m_unpacking;  // between StartContent and FinishContent
+  std::function<void()> m_contentWaiting;
   std::uint64_t m_tailLimit = 4ull << 30;
   std::uint64_t m_entryLimit = 64ull << 20;
   InstalledCheck m_isInstalled;

@@ -52,8 +52,6 @@ std::uint16_t le16(const std::string& s, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8);
 }
 
-void report(int message, int line, const std::string& detail = {}) { ReportInstallError(message, line, detail); }
-
 // A fault found away from where it is told: a recording prepared or
 // rendered ahead of its turn is refused only when its turn comes, so that a
 // packet gets the same one message whatever order the work ran in.
@@ -62,10 +60,6 @@ struct Refusal {
   int line = 0;
   std::string detail;
   explicit operator bool() const { return message != 0; }
-  bool tell() const {
-    report(message, line, detail);
-    return false;
-  }
 };
 
 std::string text(int id) { return COrv_Language().LoadString(id); }
@@ -143,10 +137,21 @@ class Run {
   const std::string& reason() const { return m_reason; }
 
  private:
-  bool bad(int line) {
-    report(COrv_BookInstaller::kMsgBadFormat, line, m_packet.GetPath());
+  // Every fault is told through here. While the tail is still being
+  // unpacked, a fault is told only once the tail has turned out whole: a
+  // tail that does not unpack, or that ends before the book's part, is told
+  // as that alone, as if it had been unpacked before anything was read.
+  void report(int message, int line, const std::string& detail = {}) {
+    if (contentWhole()) ReportInstallError(message, line, detail);
+  }
+  bool tell(const Refusal& r) {
+    report(r.message, r.line, r.detail);
     return false;
   }
+  bool bad(int line) { return tell(badFormat(line)); }
+  // Waits for the end of the unpacking (at once when it is over); false,
+  // told, when the tail did not unpack whole or ends before the book's part.
+  bool contentWhole();
   Refusal badFormat(int line) const { return {COrv_BookInstaller::kMsgBadFormat, line, m_packet.GetPath()}; }
   Refusal readInto(const Member& m, std::string& out);
   bool readMember(const Member& m, std::string& out);
@@ -177,6 +182,9 @@ class Run {
   AudioConverter* m_converter;
   unsigned m_threads = 0;
   std::string m_reason;
+  // The tail is being unpacked (see report), and what its end turned out.
+  bool m_unpacking = false;
+  std::optional<bool> m_contentWhole;
   std::uint8_t m_kind = 0;  // the packet's audio kind
   COrv_PacketFile m_packet;
   W m_writer;
@@ -200,6 +208,19 @@ class Run {
   std::int64_t m_membersDone = 0;
 };
 
+bool Run::contentWhole() {
+  if (!m_unpacking) return true;
+  if (!m_contentWhole) {
+    // The packet tells its own unpacking failures.
+    m_contentWhole = m_packet.FinishContent() == 1;
+    if (*m_contentWhole && m_partEnd > m_packet.GetContentLength()) {
+      m_contentWhole = false;
+      ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, m_packet.GetPath());
+    }
+  }
+  return *m_contentWhole;
+}
+
 Refusal Run::readInto(const Member& m, std::string& out) {
   if (m.length > COrv_BookInstaller::kMaxMemberBytes) return badFormat(__LINE__);
   out.resize(m.length);
@@ -209,7 +230,7 @@ Refusal Run::readInto(const Member& m, std::string& out) {
 
 bool Run::readMember(const Member& m, std::string& out) {
   const Refusal r = readInto(m, out);
-  return r ? r.tell() : true;
+  return r ? tell(r) : true;
 }
 
 // The members the content file will hold (every recording with its faster
@@ -415,16 +436,16 @@ void Run::renderAudio(Recording& r, std::size_t part) const {
 }
 
 bool Run::storeAudio(Recording& r) {
-  if (r.before) return r.before.tell();
+  if (r.before) return tell(r.before);
   if (r.rendering.message == COrv_BookInstaller::kMsgConversion)
     r.rendering.detail = conversionDetail(m_packet.GetSlotTitle(), m_kind);
-  if (r.rendering) return (m_reason = r.reason, r.rendering.tell());
-  if (r.slowRendering) return r.slowRendering.tell();
-  if (r.after) return r.after.tell();
+  if (r.rendering) return (m_reason = r.reason, tell(r.rendering));
+  if (r.slowRendering) return tell(r.slowRendering);
+  if (r.after) return tell(r.after);
   // The recording itself gets its segment chunk once no part reads it.
   std::string normal = std::move(plain() ? r.data : r.decoded);
   if (!finishRendering(normal, r.shares, r.normal) || r.chunkFailed || r.slowChunkFailed)
-    return Refusal{COrv_BookInstaller::kMsgFragmentTable, __LINE__, {}}.tell();
+    return tell({COrv_BookInstaller::kMsgFragmentTable, __LINE__, {}});
   const bool stored = storeWave("0" + r.digits, *r.normal, r.groups.normal) &&
                       (!r.fast || storeWave("6" + r.digits, *r.fast, r.groups.fast)) &&
                       (!r.slow || storeWave("2" + r.digits, *r.slow, r.groups.slow));
@@ -547,12 +568,16 @@ int Run::install(const std::string& name, const std::string& folder, const std::
   if (!ok) return (report(COrv_BookInstaller::kMsgCantOpen, __LINE__, m_writer.GetPath()), 0);
   m_progress.SetPosition(5);
 
-  // The packet reports its own unpacking failures.
-  if (!m_packet.ExtractContent()) return 0;
+  // The tail is unpacked while the members are read and the renderings
+  // made: a read waits for bytes not yet unpacked. The packet reports its
+  // own unpacking failures (see report).
+  m_packet.SetContentWaiting([this] { m_progress.KeepAlive(); });
+  if (!m_packet.StartContent()) return 0;
+  m_unpacking = true;
   m_progress.SetPosition(10);
   m_progress.SetLine2(" " + text(COrv_BookInstaller::kStrConverting));
 
-  if (m_partEnd > m_packet.GetContentLength() || !m_packet.ReadPartHeader(m_partStart)) return bad(__LINE__);
+  if (!m_packet.ReadPartHeader(m_partStart)) return bad(__LINE__);
   const int count = m_packet.GetMemberCount();
   if (W::kPartHeaderSize + W::kMemberRecordSize * static_cast<std::uint64_t>(count) > m_partEnd - m_partStart)
     return bad(__LINE__);
@@ -602,7 +627,7 @@ int Run::install(const std::string& name, const std::string& folder, const std::
   }
 
   m_kind = m_packet.GetAudioFlag();
-  if (!installRecordings(members)) return 0;
+  if (!installRecordings(members) || !contentWhole()) return 0;
 
   if (addon) {
     std::size_t size = 0;
