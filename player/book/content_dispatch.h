@@ -31,6 +31,11 @@ class COrv_TvlCoreIO {
   // for a file that cannot be read.
   static int ReadFormatVersion(const std::filesystem::path& path);
   void SetErrorSink(orv::InfoErrorSink* sink);
+  // See COrv_TvlReader::SetSpeechCheckedInPlace.
+  void SetSpeechCheckedInPlace(bool inPlace) {
+    m_reader2.SetSpeechCheckedInPlace(inPlace);
+    m_reader3.SetSpeechCheckedInPlace(inPlace);
+  }
   int GetVersion() const { return m_version; }
 
  private:

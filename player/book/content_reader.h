@@ -73,6 +73,13 @@ class COrv_TvlReader {
   int ReadCatalogue(COrv_Talvane& book, std::vector<int>& versions, std::vector<int>& numbers,
                     std::vector<std::string>& names);
   void SetErrorSink(orv::InfoErrorSink* sink) { m_sink = sink; }
+  // Speech checked in place: each speech member is read as the file the
+  // reader would rebuild from it (the rebuilt wave header, then the
+  // member's bytes where they lie in the content file) and checked as
+  // that file would be, but no file is made and the bundle gets no wave
+  // file. For checking that a whole book reads back, where rebuilding
+  // every recording would write it all out again.
+  void SetSpeechCheckedInPlace(bool inPlace) { m_speechInPlace = inPlace; }
 
   int GetVersion() const { return m_version; }
   const char* GetSourceName() const { return m_sourceFile; }
@@ -115,6 +122,7 @@ class COrv_TvlReader {
   std::string m_records;  // the "S01" member
   std::string m_section;
   orv::InfoErrorSink* m_sink = nullptr;
+  bool m_speechInPlace = false;
 };
 
 class COrv_TvlClass2 : public COrv_TvlReader {

@@ -34,6 +34,27 @@ std::string memberName(char first, int n) {
   return std::string{first, static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
+// The speech file the reader rebuilds from a member (the wave header, then
+// the member's bytes), read where the bytes lie in the content file.
+class SpeechInPlace final : public plat::riff::Source {
+ public:
+  SpeechInPlace(const std::string& header, const plat::riff::FileSource& content, uint64_t at, uint64_t length)
+      : header_(header), content_(content), at_(at), length_(length) {}
+  uint64_t size() const override { return header_.size() + length_; }
+  std::error_code read(uint64_t offset, size_t n, char* out) const override {
+    if (offset > size() || n > size() - offset) return plat::riff::Error::Truncated;
+    const size_t fromHeader = offset < header_.size() ? static_cast<size_t>(std::min<uint64_t>(n, header_.size() - offset)) : 0;
+    if (fromHeader > 0) std::copy_n(header_.data() + offset, fromHeader, out);
+    if (fromHeader == n) return {};
+    return content_.read(at_ + (offset + fromHeader - header_.size()), n - fromHeader, out + fromHeader);
+  }
+
+ private:
+  const std::string& header_;
+  const plat::riff::FileSource& content_;
+  const uint64_t at_, length_;
+};
+
 // Lines of 32 characters joined by one blank each, their padding removed.
 std::string joinLines(const std::string& s) {
   std::string result;
@@ -201,18 +222,34 @@ class COrv_TvlLoaders {
     header = header.substr(at, 44);
     COrv_Scrambler().Scramble(header.data(), header.size(), 0, 0);
 
+    if (r_.m_speechInPlace) {
+      plat::riff::FileSource content;
+      if (content.open(r_.contentPath()))
+        return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the content file cannot be opened");
+      const SpeechInPlace speech(header, content, member.offset, member.length);
+      if (!checkWave(speech, memberName(digit, n_))) return 0;
+      return speed == 0 ? segments(speech, waves) : 1;
+    }
+
     plat::fs::TempFile temp;
     if (plat::fs::createTempFile(plat::fs::systemTempFolder(), "MIO", temp))
       return r_.ReportError(__LINE__, COrv_TvlReader::kErrTempFile, "no temporary file for the speech");
     int built = build(member, header, temp.path);
-    if (built) built = checkWave(temp.path, memberName(digit, n_));
+    if (built) {
+      plat::riff::FileSource wav;
+      built = wav.open(temp.path) ? badWave(memberName(digit, n_)) : checkWave(wav, memberName(digit, n_));
+    }
     if (!built) {
       std::error_code ignored;
       std::filesystem::remove(temp.path, ignored);
       return 0;
     }
     waves.SetWaveFile(speed, temp.path);
-    return speed == 0 ? segments(waves) : 1;
+    if (speed != 0) return 1;
+    plat::riff::FileSource wav;
+    if (wav.open(waves.GetWaveFile(0)))
+      return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the speech file cannot be opened");
+    return segments(wav, waves);
   }
 
   // The WAV file: the header, then the member's bytes copied from the
@@ -242,12 +279,11 @@ class COrv_TvlLoaders {
   // engine plays; otherwise a play would hand the device nothing and say
   // nothing. A member that the file holds cut short or with a lying
   // header is damage.
-  int checkWave(const std::filesystem::path& wav, const std::string& name) {
-    const std::string where = "the speech member \"" + name + "\" of Echomark " + std::to_string(n_);
+  int checkWave(const plat::riff::Source& wav, const std::string& name) {
     plat::riff::WavInfo info;
-    if (plat::riff::readWavFileInfo(wav, info))
-      return r_.ReportError(__LINE__, COrv_TvlReader::kErrFormat, where + " is no valid WAV file");
+    if (plat::riff::readWavInfo(wav, info)) return badWave(name);
     const plat::riff::WavFormat& f = info.format;
+    const std::string where = "the speech member \"" + name + "\" of Echomark " + std::to_string(n_);
     if (f.bitsPerSample != 8 && f.bitsPerSample != 16)
       return r_.ReportError(__LINE__, COrv_TvlReader::kErrFormat,
                             where + " holds " + std::to_string(f.bitsPerSample) + "-bit samples");
@@ -257,10 +293,12 @@ class COrv_TvlLoaders {
   // The segment shares from the segment chunk, found by walking the WAV's
   // chunks; a WAV without one is one segment of 100 per cent, a WAV whose
   // table does not fit its samples is damaged.
-  int segments(CQlWaves& waves) {
-    plat::riff::FileSource src;
-    if (src.open(waves.GetWaveFile(0)))
-      return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the speech file cannot be opened");
+  int badWave(const std::string& name) {
+    return r_.ReportError(__LINE__, COrv_TvlReader::kErrFormat,
+                          "the speech member \"" + name + "\" of Echomark " + std::to_string(n_) + " is no valid WAV file");
+  }
+
+  int segments(const plat::riff::Source& src, CQlWaves& waves) {
     plat::riff::RiffLayout layout;
     std::vector<orv::Segment> table;
     const plat::riff::Chunk* data = nullptr;

@@ -67,6 +67,9 @@ bool BookReadsBackWhole(const std::string& contentPath, const std::string& code,
   COrv_Talvane book;
   COrv_ErrorInfo errors;
   book.SetErrorSink(&errors);
+  // The speech is checked where it lies: rebuilding every recording into
+  // a file of its own would write the whole book out once more.
+  book.ContentReader().SetSpeechCheckedInPlace(true);
   book.SetSourceFile(contentPath, -1);
   auto fail = [&](const std::string& fallback) {
     if (why) *why = "Talvane " + upper(code) + ": " + (errors.m_strText.empty() ? fallback : errors.m_strText);
