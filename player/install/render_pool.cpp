@@ -9,9 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace orv::install {
 
 namespace {
+
+constexpr int kWorkerNice = 5;
 
 // The queue between the calling thread and the workers.
 struct Queue {
@@ -49,6 +54,10 @@ class Workers {
 
  private:
   void loop(const Render& render) {
+    // The workers give way to the calling thread and to whatever feeds
+    // them (an unpacking, the disk writes): those are one thread each, and
+    // a worker that takes their core makes every other worker wait.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), ::getpriority(PRIO_PROCESS, 0) + kWorkerNice);
     for (;;) {
       Queue::Part p{};
       {
