@@ -58,12 +58,7 @@ TEST(BrindleOnADesktop, BadRequestsGiveOneBoxAboveItsWindowAndEscapeClosesIt) {
   env.insert("DISPLAY", desktop.display());
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert(plat::fs::kProgramFolderVariable, TV_PROGRAM_DIR);
-#ifdef TV_SANITIZE
-  // The system's X11 keyboard library reads its strings past their ends
-  // and its connections leak: quirks of the X11 stack the program runs on
-  // here, which the strict checks would take for its own.
-  env.insert("ASAN_OPTIONS", "detect_leaks=0:strict_string_checks=0");
-#endif
+  tvtest::relaxSanitizersForX11(env);
   ChildProcess player(TV_IPC_PEER, {"hold", "Kestrelle", "0", "120000"});
   ASSERT_EQ(player.line(), "first");
   ChildProcess brindle(TV_BRINDLE, {}, QProcess::ForwardedChannels, env);

@@ -26,6 +26,20 @@ inline QProcessEnvironment testModeEnvironment(const std::string& log = {}) {
   return env;
 }
 
+// Readies `env` for a real program shown on an X server. In the sanitizer
+// build such a child runs without the leak checks and the strict string
+// checks: the system's X11 keyboard library (libxkbcommon-x11) reads its
+// strings past their ends and its connections leak, quirks of the X11 stack
+// the programs run on here and not of the programs, which those checks would
+// report as the child's own failure. Other builds leave `env` as it is.
+inline void relaxSanitizersForX11(QProcessEnvironment& env) {
+#ifdef TV_SANITIZE
+  env.insert("ASAN_OPTIONS", "detect_leaks=0:strict_string_checks=0");
+#else
+  (void)env;
+#endif
+}
+
 class ChildProcess {
  public:
   ChildProcess(const QString& program, const QStringList& args,

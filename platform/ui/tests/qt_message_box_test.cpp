@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/box_driver.h"
@@ -99,16 +100,19 @@ const GestureCase kGestureCases[] = {
     {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2 | MB_ICONHAND, 0, 0, IDRETRY},
 };
 
+// The Qt standard button each answer is shown as: the test presses that
+// button and expects its answer back, so a box that shows an answer as
+// another button fails.
+const std::pair<int, QMessageBox::StandardButton> kAnswerButtons[] = {
+    {IDOK, QMessageBox::Ok},       {IDCANCEL, QMessageBox::Cancel}, {IDABORT, QMessageBox::Abort},
+    {IDRETRY, QMessageBox::Retry}, {IDIGNORE, QMessageBox::Ignore}, {IDYES, QMessageBox::Yes},
+    {IDNO, QMessageBox::No},
+};
+
 QMessageBox::StandardButton qtButton(int answer) {
-  switch (answer) {
-    case IDOK: return QMessageBox::Ok;
-    case IDCANCEL: return QMessageBox::Cancel;
-    case IDABORT: return QMessageBox::Abort;
-    case IDRETRY: return QMessageBox::Retry;
-    case IDIGNORE: return QMessageBox::Ignore;
-    case IDYES: return QMessageBox::Yes;
-    case IDNO: return QMessageBox::No;
-  }
+  for (const auto& [a, button] : kAnswerButtons)
+    if (a == answer) return button;
+  ADD_FAILURE() << "no Qt button listed for answer " << answer;
   return QMessageBox::NoButton;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,22 @@ class Installing : public ::testing::Test {
       if (n != index && n != "." + index + ".lock" && !fs::is_directory(talvanes / n)) names.push_back(n);
     EXPECT_EQ(names, contents);
     EXPECT_TRUE(folderNames(COrv_PacketFile().GetWorkFolder()).empty());
+  }
+
+  // Installs `packet` with that many render threads and gives the bytes of
+  // the content file it made, which is then removed; nothing (and a
+  // failure) when the installation fails.
+  std::optional<std::string> installedContent(const fs::path& packet, unsigned threads) {
+    COrv_BookInstaller installer;
+    installer.SetRenderThreads(threads);
+    orv::install::NoProgress none;
+    std::string content;
+    const int installed = installer.Install(packet.string(), "", talvanes.string(), content, 1, none);
+    EXPECT_EQ(installed, 1);
+    if (installed != 1) return std::nullopt;
+    std::string bytes = tvtest::readFile(content);
+    fs::remove(content);
+    return bytes;
   }
 
   fs::path talvanes;
@@ -280,13 +297,9 @@ TEST_F(Installing, ContentFileIsTheSameOnOneThreadAndOnMany) {
   std::string single;
   for (const unsigned threads : {1u, 2u, 8u}) {
     SCOPED_TRACE(threads);
-    COrv_BookInstaller installer;
-    installer.SetRenderThreads(threads);
-    orv::install::NoProgress none;
-    std::string content;
-    ASSERT_EQ(installer.Install(packet.string(), "", talvanes.string(), content, 1, none), 1);
-    const std::string bytes = tvtest::readFile(content);
-    fs::remove(content);
+    const std::optional<std::string> content = installedContent(packet, threads);
+    ASSERT_TRUE(content);
+    const std::string& bytes = *content;
     if (threads == 1) {
       single = bytes;
       const auto members = storedMembers(bytes);
@@ -340,13 +353,9 @@ TEST_F(Installing, ContentFileOfVoicedSpeechKeepsItsBytes) {
                                                         voiced(22050, 16, 2, 0.4, 140), voiced(22050, 16, 1, 0.05, 300)}));
   for (const unsigned threads : {1u, 8u}) {
     SCOPED_TRACE(threads);
-    COrv_BookInstaller installer;
-    installer.SetRenderThreads(threads);
-    orv::install::NoProgress none;
-    std::string content;
-    ASSERT_EQ(installer.Install(packet.string(), "", talvanes.string(), content, 1, none), 1);
-    const std::string bytes = tvtest::readFile(content);
-    fs::remove(content);
+    const std::optional<std::string> content = installedContent(packet, threads);
+    ASSERT_TRUE(content);
+    const std::string& bytes = *content;
     EXPECT_EQ(bytes.size(), kVoicedContentSize);
     EXPECT_EQ(QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256).toHex().toStdString(),
               kVoicedContentSha256);

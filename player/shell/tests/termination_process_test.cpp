@@ -9,6 +9,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include "platform/testing/child_process.h"
 #include "platform/testing/test_env.h"
 
 namespace {
@@ -46,13 +47,7 @@ TEST(OrvexTermination, SigtermDuringAStartUpBoxEndsTheProgram) {
   env.remove("PULSE_SERVER");
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("DISPLAY", x.display);
-#ifdef TV_SANITIZE
-  // The system's X11 keyboard library reads its strings past their ends
-  // and its connections leak: quirks of the X11 stack the real program
-  // runs on here, not of the player, which the sanitizers' strict checks
-  // would report as the program's own failure.
-  env.insert("ASAN_OPTIONS", "detect_leaks=0:strict_string_checks=0");
-#endif
+  tvtest::relaxSanitizersForX11(env);
   QProcess orvex;
   orvex.setProcessEnvironment(env);
   orvex.setProcessChannelMode(QProcess::ForwardedChannels);

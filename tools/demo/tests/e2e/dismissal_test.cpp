@@ -71,9 +71,7 @@ class Dismissal : public ::testing::Test {
     // The boxes and help windows are the real ones, answered by the keys,
     // clicks and close requests below.
     env.insert(plat::ui::kTestShownVariable, "boxes help");
-#ifdef TV_SANITIZE
-    env.insert("ASAN_OPTIONS", "detect_leaks=0:strict_string_checks=0");
-#endif
+    tvtest::relaxSanitizersForX11(env);
     ASSERT_EQ(e2e::runOffscreen(TV_ORVEX, env, {"-instal"}), 0);
     ASSERT_EQ(e2e::runOffscreen(TV_ORVEX, env, {"-load", TV_DEMO_PACKET, "-nostart"}), 0);
     data = orv::COrv_Environment().ReadDataPath(true);

@@ -196,12 +196,7 @@ class LearnerSession : public ::testing::Test {
     }
     env.insert("TALVANE_TEST_ANSWERS", QString::fromStdString((base / "answers").string()));
     qputenv("PULSE_SERVER", server.toUtf8());
-#ifdef TV_SANITIZE
-    // The system's X11 keyboard library reads its strings past their ends
-    // and its connections leak: quirks of the X11 stack the programs run
-    // on here, which the strict checks would take for theirs.
-    env.insert("ASAN_OPTIONS", "detect_leaks=0:strict_string_checks=0");
-#endif
+    tvtest::relaxSanitizersForX11(env);
   }
 
   void TearDown() override {

@@ -70,9 +70,7 @@ class LostServer : public ::testing::Test {
     env.insert("TALVANE_TEST_MODE", "qt");
     env.insert("TALVANE_TEST_LOG", QString::fromStdString(log.string()));
     qputenv("PULSE_SERVER", server.toUtf8());
-#ifdef TV_SANITIZE
-    env.insert("ASAN_OPTIONS", "detect_leaks=0:strict_string_checks=0");
-#endif
+    tvtest::relaxSanitizersForX11(env);
   }
   void TearDown() override {
     if (player) player.reset();
