@@ -8,6 +8,8 @@
 #include "player/book/content_dispatch.h"
 #include "player/book/info_bundle.h"
 #include "player/book/talvane.h"
+#include "player/book/tests/content_fixture.h"
+#include "player/book/tests/damaged_speech.h"
 #include "player/book/tests/info_test_sink.h"
 #include "tools/book/book_fixture.h"
 
@@ -146,6 +148,49 @@ TEST(InfoLoaders, WavesAreRebuiltByteForByte) {
   EXPECT_EQ(tvtest::readFile(w.GetWaveFile(1)), e.fastWav);
   EXPECT_TRUE(w.GetWaveFile(-2).empty());  // absent renderings are fine
   EXPECT_EQ(w.GetSegmentShares(), (std::vector<float>{25.0f, 25.0f, 50.0f}));
+}
+
+// The speech checked where it lies meets every damage as the rebuilt file
+// does (the same answer, error, text and place), takes the same segment
+// shares from sound speech, and makes no file.
+TEST(InfoLoaders, SpeechCheckedInPlaceAgreesWithTheRebuiltFile) {
+  const booktest::SpeechLibrary lib;
+  struct Outcome {
+    int result = -1;
+    std::vector<RecordedError> errors;
+    std::vector<float> shares;
+    bool waveFile = false;
+  };
+  const auto load = [](const std::string& bytes, bool inPlace) {
+    const fs::path p = tvtest::sandbox().base / "speech.tvl";
+    tvtest::writeFile(p, bytes);
+    RecordingSink sink;
+    COrv_Talvane book;
+    book.SetErrorSink(&sink);
+    book.ContentReader().SetSpeechCheckedInPlace(inPlace);
+    book.SetSourceFile(p.string(), -1);
+    Outcome o;
+    EXPECT_EQ(book.Open("SPEECH", COrv_Talvane::kOpenFilled), 1);
+    COrv_InfoBundle bundle;
+    o.result = book.LoadQuoteInfo(bundle, 1, -1, 128);
+    o.errors = sink.errors;
+    o.shares = bundle.Waves().GetSegmentShares();
+    o.waveFile = !bundle.Waves().GetWaveFile(0).empty();
+    return o;
+  };
+  std::vector<std::pair<std::string, std::string>> books = {{"undamaged", lib.bytes()}};
+  for (const booktest::SpeechDamage& d : booktest::speechDamages()) books.emplace_back(d.what, lib.withSpeech(d.spoil));
+  for (const auto& [what, bytes] : books) {
+    SCOPED_TRACE(what);
+    const Outcome rebuilt = load(bytes, false);
+    const Outcome inPlace = load(bytes, true);
+    EXPECT_EQ(inPlace.result, rebuilt.result);
+    EXPECT_EQ(inPlace.errors, rebuilt.errors);
+    EXPECT_EQ(inPlace.shares, rebuilt.shares);
+    EXPECT_FALSE(inPlace.waveFile);
+    EXPECT_EQ(booktest::tempFiles(), 0u);
+    EXPECT_EQ(rebuilt.result, what == "undamaged" ? 1 : 0);
+  }
 }
 
 TEST(InfoLoaders, SegmentTables) {

@@ -549,6 +549,67 @@ TEST_F(PacketFileTest, ExtractContentUnpacksStoredAndGzipTails) {
   EXPECT_TRUE(sink.boxes().empty());
 }
 
+// Unpacking in two steps: reads made while the tail is being unpacked
+// wait for their bytes and get them; a read past the end fails once the
+// end is known; a damaged tail is told at the finish as ExtractContent
+// tells it; removing the content mid-way stops the unpacking and leaves
+// nothing.
+TEST_F(PacketFileTest, ContentIsReadWhileItIsBeingUnpacked) {
+  const std::string data = pattern(3000000, 7);
+  for (std::uint8_t compression : {0, 1}) {
+    SCOPED_TRACE(int(compression));
+    PacketSpec spec = twoBooks();
+    spec.compression = compression;
+    spec.rawTailSet = true;
+    spec.rawTail = compression ? tvtools::gzipBytes(data) : data;
+    const std::string path = write("s.tpk", spec);
+    COrv_PacketFile p;
+    ASSERT_TRUE(p.Open(path, ""));
+    ASSERT_EQ(p.StartContent(), 1);
+    EXPECT_TRUE(p.IsUnpacking());
+    for (const std::uint64_t at : {std::uint64_t{2999990}, std::uint64_t{0}, std::uint64_t{1500000}}) {
+      char got[10] = {};
+      ASSERT_TRUE(p.ReadContentAt(at, sizeof got, got));
+      EXPECT_EQ(std::string(got, sizeof got), data.substr(at, sizeof got));
+    }
+    char past[2];
+    EXPECT_FALSE(p.ReadContentAt(2999999, sizeof past, past));
+    ASSERT_EQ(p.FinishContent(), 1);
+    EXPECT_FALSE(p.IsUnpacking());
+    EXPECT_EQ(p.GetContentLength(), data.size());
+    EXPECT_TRUE(tvtest::readFile(p.GetContentPath()) == data);
+    EXPECT_EQ(p.FinishContent(), 1);  // again: nothing more to wait for
+
+    COrv_PacketFile q;
+    ASSERT_TRUE(q.Open(path, ""));
+    ASSERT_EQ(q.StartContent(), 1);
+    q.RemoveContent();
+    EXPECT_FALSE(q.IsUnpacking());
+    EXPECT_TRUE(q.GetContentPath().empty());
+  }
+  EXPECT_EQ(filesIn(work()), 0u);
+
+  std::string damaged = tvtools::gzipBytes(data);
+  damaged[damaged.size() - 6] ^= 0x55;  // the CRC
+  PacketSpec spec = twoBooks();
+  spec.rawTailSet = true;
+  spec.rawTail = damaged;
+  const std::string path = write("d.tpk", spec);
+  COrv_PacketFile p;
+  ASSERT_TRUE(p.Open(path, ""));
+  ASSERT_EQ(p.StartContent(), 1);
+  char first[4];
+  EXPECT_TRUE(p.ReadContentAt(0, sizeof first, first));  // what comes before the damage reads
+  EXPECT_TRUE(sink.boxes().empty());
+  EXPECT_EQ(p.FinishContent(), 0);
+  EXPECT_EQ(p.GetLastError().message, 9104);
+  EXPECT_EQ(errorCode(p), "545.550");
+  EXPECT_FALSE(p.ReadContentAt(0, sizeof first, first));
+  EXPECT_TRUE(p.GetContentPath().empty());
+  EXPECT_EQ(filesIn(work()), 0u);
+  EXPECT_EQ(sink.boxes().size(), 1u);
+}
+
 TEST_F(PacketFileTest, UnknownTailCompressionUnpacksNothingWhateverTheTailSize) {
   for (std::size_t n : {0u, 2047u, 2048u, 4096u, 3000000u}) {
     SCOPED_TRACE(n);

@@ -489,6 +489,53 @@ TEST_F(Installing, HostilePacketsAreRefusedAndLeaveNothing) {
   }
 }
 
+// The tail is unpacked while its members are read: a fault found in a
+// member before the unpacking has ended is not told when the tail then
+// turns out damaged (or too short for the book's part). The damaged tail
+// is told, alone, as if it had been unpacked first.
+TEST_F(Installing, ADamagedTailIsToldAloneWhateverWasFoundBeforeItsEnd) {
+  const auto badCrc = [](tvtools::PacketSpec& s) {
+    s.rawTailSet = true;
+    s.rawTail = tvtools::gzipBytes(tvtools::buildContent(s));
+    s.rawTail[s.rawTail.size() - 6] ^= 0x55;
+  };
+  const auto cutShort = [](tvtools::PacketSpec& s) {
+    const std::string content = tvtools::buildContent(s);
+    s.rawTailSet = true;
+    s.rawTail = tvtools::gzipBytes(content.substr(0, content.size() - 1));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(tvtools::PacketSpec&)> early;  // a fault of its own (its message)
+    std::function<void(tvtools::PacketSpec&)> tail;
+    int message;
+  };
+  const std::vector<Case> cases = {
+      {"dictionary piece cut short, then a wrong CRC", [](auto& s) { member(s, "dct")->data.resize(20); }, badCrc,
+       9104},
+      {"fragment table missing, then a wrong CRC",
+       [](auto& s) { std::erase_if(s.books[0].members, [](auto& m) { return m.name == "VFT"; }); }, badCrc, 9104},
+      {"speech that is not a WAV, then a wrong CRC", [](auto& s) { member(s, "002")->data = "RIFF junk"; }, badCrc,
+       9104},
+      {"unknown audio kind, then a wrong CRC", [](auto& s) { s.audioFlag = 7; }, badCrc, 9104},
+      {"dictionary piece cut short, then a tail short of the part",
+       [](auto& s) { member(s, "dct")->data.resize(20); }, cutShort, 9103},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tvtools::PacketSpec spec = packetSpec();
+    c.early(spec);
+    c.tail(spec);
+    const size_t before = sink.boxes().size();
+    PacketInstaller inst = installer();
+    EXPECT_EQ(inst.InstallFile(writePacket(spec)), 0);
+    expectOnly({});
+    const auto boxes = sink.boxes();
+    ASSERT_EQ(boxes.size(), before + 1);
+    EXPECT_NE(boxes.back().request.text.find(text(c.message)), std::string::npos) << boxes.back().request.text;
+  }
+}
+
 // A packet of 84 Echomarks with three speeds each needs more members
 // than a content file holds: it is refused before any audio is made.
 tvtools::PacketSpec oversizedSpec() {
