@@ -3,7 +3,9 @@
 #include <SoundTouch.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,19 +46,6 @@ void decode(const plat::riff::WavFormat& f, const std::uint8_t* bytes, std::size
   }
 }
 
-// A sample in [-1, 1] (clipped there first) as a 16-bit one: scaled by
-// 32768, clipped to the 16-bit range and rounded half away from zero, as
-// std::lround rounds; a NaN gives 0. The halves are found from the
-// fraction, which is exact in float at these magnitudes, so the loop
-// needs no library call per sample.
-std::int16_t roundedSample(float v) {
-  v = v == v ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
-  const float x = std::clamp(v * 32768.0f, -32768.0f, 32767.0f);
-  const float whole = std::trunc(x);
-  const float fraction = x - whole;
-  return static_cast<std::int16_t>(static_cast<int>(whole) + (fraction >= 0.5f) - (fraction <= -0.5f));
-}
-
 // Appends `count` samples in the file's sample size, rounded and clipped.
 void encode(const plat::riff::WavFormat& f, const SAMPLETYPE* samples, std::size_t count, std::string& out) {
   const std::size_t at = out.size();
@@ -71,8 +60,12 @@ void encode(const plat::riff::WavFormat& f, const SAMPLETYPE* samples, std::size
   }
   for (std::size_t i = 0; i < count; ++i) {
     const auto s = static_cast<std::uint16_t>(roundedSample(toUnit(samples[i])));
-    o[2 * i] = static_cast<std::uint8_t>(s & 0xFF);
-    o[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(o + 2 * i, &s, 2);
+    } else {
+      o[2 * i] = static_cast<std::uint8_t>(s & 0xFF);
+      o[2 * i + 1] = static_cast<std::uint8_t>(s >> 8);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // stretched in time without changing its pitch (SoundTouch), so that a
 // learner hears the same voice at another pace.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -25,5 +26,24 @@ std::error_code stretchWave(std::string_view wav, double factor, std::string& ou
 // anything else (no readable "fmt " chunk, a compressed format), which the
 // strict WAV reader judges.
 std::string unsupportedSampleFormat(std::string_view wav);
+
+// A rendered sample (SoundTouch's float, nominally in [-1, 1]) as a 16-bit
+// one: clipped to [-1, 1], scaled by 32768, clipped to the 16-bit range and
+// rounded half away from zero, as std::lround rounds; a NaN gives 0. The
+// halves are found from the fraction, which is exact in float at these
+// magnitudes, and every step is a plain compare or conversion, so that the
+// loop over a block of samples needs no library call or branch per sample
+// (the renderer's source is built so that the compiler makes it a vector
+// loop).
+inline std::int16_t roundedSample(float v) {
+  v = v == v ? v : 0.0f;
+  v = v < -1.0f ? -1.0f : v;
+  v = v > 1.0f ? 1.0f : v;
+  float x = v * 32768.0f;
+  x = x > 32767.0f ? 32767.0f : x;
+  const int whole = static_cast<int>(x);
+  const float fraction = x - static_cast<float>(whole);
+  return static_cast<std::int16_t>(whole + (fraction >= 0.5f ? 1 : 0) - (fraction <= -0.5f ? 1 : 0));
+}
 
 }  // namespace orv::install

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -102,6 +103,43 @@ TEST(UnsupportedSampleFormat, NamesOnlyWhatItCanRead) {
       {"format chunk cut short", base.substr(0, 30), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(orv::install::unsupportedSampleFormat(c.wav), c.named) << c.what;
+}
+
+// Rounding of rendered samples: half away from zero at every magnitude
+// (as std::lround), clipping at both ends, and NaN as silence.
+TEST(RoundedSample, RoundsHalvesAwayFromZeroAndClips) {
+  const float step = 1.0f / 32768.0f;
+  const struct {
+    float v;
+    std::int16_t expected;
+  } cases[] = {
+      {0.0f, 0},
+      {-0.0f, 0},
+      {0.5f * step, 1},
+      {-0.5f * step, -1},
+      {std::nextafter(0.5f, 0.0f) * step, 0},
+      {1.5f * step, 2},
+      {-1.5f * step, -2},
+      {2.5f * step, 3},
+      {-2.5f * step, -3},
+      {32766.5f * step, 32767},
+      {-32767.5f * step, -32768},
+      {1.0f, 32767},
+      {-1.0f, -32768},
+      {7.0f, 32767},
+      {-7.0f, -32768},
+      {INFINITY, 32767},
+      {-INFINITY, -32768},
+      {NAN, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(orv::install::roundedSample(c.v), c.expected) << c.v;
+    if (!std::isnan(c.v)) {
+      const float clipped = std::clamp(c.v, -1.0f, 1.0f);
+      EXPECT_EQ(orv::install::roundedSample(c.v), std::lround(std::clamp(clipped * 32768.0f, -32768.0f, 32767.0f)))
+          << c.v;
+    }
+  }
 }
 
 }  // namespace
