@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/fs/file.h"
@@ -482,7 +483,11 @@ bool Run::installRecordings(const std::vector<Member>& members) {
   // speech grows on decoding.
   steps.weight = [&](std::size_t i) { return std::uint64_t{recordings[i].member->length} * (plain() ? 3 : 16); };
   steps.waiting = [&] { m_progress.KeepAlive(); };
-  return RenderPool(m_threads, kRenderBudget).run(recordings.size(), steps);
+  // By default one worker per core, but for the core that the unpacking
+  // takes while it runs: the unpacking feeds every worker.
+  unsigned threads = m_threads;
+  if (threads == 0 && m_packet.IsUnpacking()) threads = std::max(2u, std::thread::hardware_concurrency()) - 1;
+  return RenderPool(threads, kRenderBudget).run(recordings.size(), steps);
 }
 
 std::string Run::chooseName(const std::string& folder, const std::string& title, const std::string& code) {
