@@ -16,6 +16,11 @@
 // The run is refused (the program fails) when, on a machine of eight or
 // more cores, the installer's median time is above 0.5 times the tools',
 // or its peak resident memory is above 100 MiB.
+//
+// Beside the ratio it prints what no installation of that packet can go
+// below here: the time to unpack the tail alone (zlib, in this process),
+// which the installer must do from the first byte to the last before its
+// last recording can be rendered.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,6 +48,7 @@
 #include "platform/testing/sandbox.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/recording_sink.h"
+#include "shared/gzip/strict_gzip.h"
 #include "player/env/environment.h"
 #include "player/install/packet_installer.h"
 #include "player/install/tests/installable_packet.h"
@@ -201,6 +207,19 @@ bool runTools(const Fixture& f, double& seconds) {
   return done;
 }
 
+// Unpacks the tools' copy of the tail (the packet's tail) and throws the
+// bytes away; its time, or a negative one when it does not unpack.
+double unpackAlone(const Fixture& f) {
+  std::ifstream in(f.tools / "tail.gz", std::ios::binary);
+  const std::uint64_t size = fs::file_size(f.tools / "tail.gz");
+  const auto t0 = std::chrono::steady_clock::now();
+  const tvgzip::Inflate r = tvgzip::inflateGzip(
+      size, std::uint64_t{1} << 40,
+      [&](unsigned char* to, std::size_t n) { return static_cast<bool>(in.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(n))); },
+      [](const unsigned char*, std::size_t) { return true; });
+  return r == tvgzip::Inflate::Ok ? secondsSince(t0) : -1;
+}
+
 double median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -214,7 +233,7 @@ void BM_InstallVsParallelTools(benchmark::State& state) {
   const Fixture& f = fixture(echomarks, seconds);
   if (!f.ok) return state.SkipWithError("the fixture could not be made (soundstretch, gzip, xargs)");
   const std::string content = (fs::path(orv::COrv_Environment().GetTalvanesPath(false)) / "Speech.tvl").string();
-  std::vector<double> ours, tools, peaks;
+  std::vector<double> ours, tools, peaks, unpacks;
   bool ok = true;
   bool oursFirst = true;
   for (auto _ : state) {
@@ -229,6 +248,9 @@ void BM_InstallVsParallelTools(benchmark::State& state) {
       }
     }
     oursFirst = !oursFirst;
+    const double unpack = unpackAlone(f);
+    ok = ok && unpack >= 0;
+    unpacks.push_back(unpack);
     ours.push_back(install.seconds);
     tools.push_back(t);
     peaks.push_back(install.peakMiB);
@@ -242,11 +264,14 @@ void BM_InstallVsParallelTools(benchmark::State& state) {
   state.counters["tools_s"] = b;
   state.counters["ratio"] = ratio;
   state.counters["peak_MiB"] = peak;
+  const double floor = b > 0 ? median(unpacks) / b : 0;
+  state.counters["unpack_alone_ratio"] = floor;
   // The figures stay readable when the run is refused below.
   std::fprintf(stderr,
                "%d x %u s: installer %.2f s, %d-way tools %.2f s (medians of %zu), ratio %.3f (limit %.2f),"
-               " peak %.1f MiB (limit %.0f)\n",
-               echomarks, seconds, a, kToolJobs, b, ours.size(), ratio, kTimeLimit, peak, kMemoryLimitMiB);
+               " peak %.1f MiB (limit %.0f); unpacking the tail alone %.2f s, %.3f of the tools' time\n",
+               echomarks, seconds, a, kToolJobs, b, ours.size(), ratio, kTimeLimit, peak, kMemoryLimitMiB,
+               median(unpacks), floor);
   if (!ok) return state.SkipWithError("an installation or a tool failed");
   if (peak > kMemoryLimitMiB) return state.SkipWithError("the installer's peak memory is above 100 MiB");
   if (std::thread::hardware_concurrency() >= 8 && ratio > kTimeLimit)
