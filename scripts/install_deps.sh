@@ -15,6 +15,8 @@ packages=(
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-svg-dev
   zlib1g-dev libsoundtouch-dev libsndfile1-dev libicu-dev
+  # the PulseAudio client library, which the Qt audio backend locks around
+  libpulse-dev
   # fonts for rendering, headless audio and screenshots
   fontconfig fonts-dejavu-core
   pulseaudio pulseaudio-utils sox libsox-fmt-base espeak-ng
