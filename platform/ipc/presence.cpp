@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
+#include "platform/fs/fault.h"
 #include "platform/ipc/runtime.h"
 
 namespace plat::ipc {
@@ -23,13 +25,17 @@ namespace {
 enum Kind : uint8_t { kWaitReady = 1, kActivate = 2, kClose = 3, kPost = 4 };
 enum Reply : uint8_t { kAck = 0, kReady = 1 };
 
-std::string classStem(const std::string& className) {
-  const std::string folder = socketFolder();
+std::string classStem(const std::string& className, FolderFault* fault = nullptr) {
+  const std::string folder = socketFolder(fault);
   if (folder.empty()) return {};
   return folder + "/c" + shortHash(foldCase(className));
 }
 
 int openLockFile(const std::string& path) {
+  if (const int error = plat::fs::takeFault(plat::fs::FaultOp::Open, path)) {
+    errno = error;
+    return -1;
+  }
   return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
@@ -97,17 +103,23 @@ ClassPresence::~ClassPresence() { unregisterClass(); }
 
 ClassPresence::Result ClassPresence::registerClass() {
   if (isRegistered()) return Result::First;
-  const std::string stem = classStem(className_);
+  fault_ = FolderFault();
+  const std::string stem = classStem(className_, &fault_);
   if (stem.empty()) return Result::Failed;
+  // What cannot be made in the folder is the folder's fault.
+  const auto folderFault = [&](const std::string& reason) {
+    fault_ = {FolderFault::Kind::System, stem.substr(0, stem.rfind('/')), reason};
+    return Result::Failed;
+  };
   const int fd = openLockFile(stem + ".lock");
-  if (fd < 0) return Result::Failed;
+  if (fd < 0) return folderFault(std::strerror(errno));
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
     const int err = errno;
     ::close(fd);
-    return (err == EAGAIN || err == EACCES) ? Result::Exists : Result::Failed;
+    return (err == EAGAIN || err == EACCES) ? Result::Exists : folderFault(std::strerror(err));
   }
   // We hold the class: whatever socket is there was left by a process that
   // is gone.
@@ -115,10 +127,11 @@ ClassPresence::Result ClassPresence::registerClass() {
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_->listen(QString::fromStdString(stem))) {
+    const std::string reason = server_->errorString().toStdString();
     delete server_;
     server_ = nullptr;
     ::close(fd);
-    return Result::Failed;
+    return folderFault(reason);
   }
   connect(server_, &QLocalServer::newConnection, this, &ClassPresence::onNewConnection);
   lockFd_ = fd;

@@ -25,6 +25,7 @@
 #include <QObject>
 
 #include "platform/ipc/atoms.h"
+#include "platform/ipc/runtime.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -63,8 +64,10 @@ class ClassPresence : public QObject {
   ~ClassPresence() override;
 
   // Takes the class for this user. First: this object holds it and listens.
-  // Exists: another holder has it. Failed: no socket folder or socket.
+  // Exists: another holder has it. Failed: no socket folder or socket;
+  // fault() then names the folder and the reason.
   Result registerClass();
+  const FolderFault& fault() const { return fault_; }
   bool isRegistered() const { return lockFd_ >= 0; }
   // Gives the class up (also done by the destructor).
   void unregisterClass();
@@ -93,6 +96,7 @@ class ClassPresence : public QObject {
   std::string className_;
   PresenceHandler* handler_;
   int lockFd_ = -1;
+  FolderFault fault_;
   bool ready_ = false;
   bool delivering_ = false;
   QLocalServer* server_ = nullptr;

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/fs/config_root.h"
+#include "platform/fs/fault.h"
 
 namespace plat::ipc {
 
@@ -21,15 +22,41 @@ namespace {
 // Longest folder we put sockets in: leaves room for a name of up to 40 bytes.
 constexpr size_t kMaxFolder = sizeof(sockaddr_un{}.sun_path) - 42;
 
+bool fail(FolderFault* fault, const std::string& folder, FolderFault::Kind kind, int error = 0) {
+  if (fault != nullptr)
+    *fault = {kind, folder, kind == FolderFault::Kind::System ? std::string(std::strerror(error)) : std::string()};
+  return false;
+}
+
+// Checks that `path` is a folder of this user's own and fills `st`. A link
+// is refused unless `followLink` (a runtime folder may be a link the
+// system made).
+bool ownedFolder(const std::string& path, bool followLink, struct stat& st, FolderFault* fault) {
+  if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+    return fail(fault, path, FolderFault::Kind::System, errno);
+  if (!S_ISDIR(st.st_mode)) return fail(fault, path, FolderFault::Kind::System, ENOTDIR);
+  if (st.st_uid != ::getuid()) return fail(fault, path, FolderFault::Kind::ForeignOwner);
+  return true;
+}
+
 // Creates `path` (one level) as 0700 when missing and checks that it is a
 // real folder of ours that nobody else can enter.
-bool privateFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+bool privateFolder(const std::string& path, FolderFault* fault) {
+  int error = plat::fs::takeFault(plat::fs::FaultOp::MakeFolder, path);
+  if (error == 0 && ::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) error = errno;
+  if (error != 0) return fail(fault, path, FolderFault::Kind::System, error);
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
+  if (!ownedFolder(path, false, st, fault)) return false;
+  if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0)
+    return fail(fault, path, FolderFault::Kind::System, errno);
   return true;
+}
+
+// Where the folders used without a runtime folder go: /tmp, whose path is
+// short enough for any socket address.
+std::string topFolder() {
+  const char* top = std::getenv(kSocketTopVariable);
+  return std::string(top != nullptr && *top == '/' ? top : "/tmp") + "/talvane-" + std::to_string(::getuid());
 }
 
 int64_t nowMs() {
@@ -58,28 +85,27 @@ std::string foldCase(std::string_view text) {
   return out;
 }
 
-std::string socketFolder() {
+std::string socketFolder(FolderFault* fault) {
   const std::string rootKey = shortHash(plat::fs::configRoot().lexically_normal().string());
   const char* xdg = std::getenv("XDG_RUNTIME_DIR");
   if (xdg != nullptr && *xdg == '/') {
-    struct stat st {};
     const std::string base = xdg;
     const std::string folder = base + "/talvane-" + rootKey;
-    if (folder.size() <= kMaxFolder && ::stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        st.st_uid == ::getuid() && privateFolder(folder))
-      return folder;
-    if (folder.size() > kMaxFolder) {
-      // Too deep for a socket address: a short folder of our own stands in,
-      // named after the one it replaces so that separate runtime folders stay apart.
-      const std::string top = "/tmp/talvane-" + std::to_string(::getuid());
-      const std::string alt = top + "/" + shortHash(folder);
-      if (privateFolder(top) && privateFolder(alt)) return alt;
-    }
+    // A runtime folder of someone else (as su leaves it) is not used: its
+    // owner could replace what we put there.
+    struct stat st {};
+    if (folder.size() <= kMaxFolder)
+      return ownedFolder(base, true, st, fault) && privateFolder(folder, fault) ? folder : std::string();
+    // Too deep for a socket address: a short folder of our own stands in,
+    // named after the one it replaces so that separate runtime folders stay apart.
+    const std::string top = topFolder();
+    const std::string alt = top + "/" + shortHash(folder);
+    if (privateFolder(top, fault) && privateFolder(alt, fault)) return alt;
     return {};
   }
-  const std::string top = "/tmp/talvane-" + std::to_string(::getuid());
+  const std::string top = topFolder();
   const std::string folder = top + "/" + rootKey;
-  if (privateFolder(top) && privateFolder(folder)) return folder;
+  if (privateFolder(top, fault) && privateFolder(folder, fault)) return folder;
   return {};
 }
 

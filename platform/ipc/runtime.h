@@ -7,7 +7,7 @@
 // or, when XDG_RUNTIME_DIR is unset or that path is too long for a socket
 // address, /tmp/talvane-<uid>/<hash of the intended folder>/. Every folder we
 // create is 0700 and checked to be ours (owner, mode, not a symbolic link)
-// before use. Names inside stay short, so a socket path always fits the
+// before use; so is the runtime folder the sockets' folder lies in. Names inside stay short, so a socket path always fits the
 // 108-byte sun_path whatever the depth of the root.
 
 #include <cstdint>
@@ -18,9 +18,28 @@
 
 namespace plat::ipc {
 
+// Why no socket folder could be had: the folder that could not be made or
+// used, and why.
+struct FolderFault {
+  enum class Kind {
+    None,
+    System,        // the system refused (reason: its text)
+    ForeignOwner,  // the folder belongs to another user
+  };
+  Kind kind = Kind::None;
+  std::string folder;
+  std::string reason;  // the system's text of a System fault
+  explicit operator bool() const { return kind != Kind::None; }
+};
+
+// Overrides /tmp as the place of the folder used without a runtime folder
+// (tests, which must not touch the machine's own).
+inline constexpr const char* kSocketTopVariable = "TALVANE_TEST_SOCKET_TOP";
+
 // The socket folder for this user and configuration root, created when
-// missing. Empty when no usable folder can be made.
-std::string socketFolder();
+// missing. Empty when no usable folder can be made; `fault`, when given,
+// then says which folder and why.
+std::string socketFolder(FolderFault* fault = nullptr);
 
 // A stable 64-bit hash (FNV-1a) shown as 16 hex digits; used to shorten names.
 std::string shortHash(std::string_view text);

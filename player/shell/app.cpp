@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QString>
 #include <QTimer>
 
 #include "platform/audio/audio.h"
@@ -42,6 +44,8 @@ constexpr int kStrNoAudioDevice = 20058;
 constexpr int kStrErrorCaption = 9002;
 constexpr int kStrNoDefaultDataPath = 20253;
 constexpr int kStrSwitchedToDefault = 20254;
+constexpr int kStrSocketFolderUnusable = 20640;
+constexpr int kStrForeignFolder = 20641;
 constexpr int kInstallAllChecks = 15;
 constexpr int kCmdAbout = 57664;
 constexpr const char* kFrameTitle = "Talvane Player";
@@ -80,6 +84,7 @@ const char* stepName(COrv_App::Step step) {
   switch (step) {
     case COrv_App::Step::kNone: return "none";
     case COrv_App::Step::kAudio: return "audio";
+    case COrv_App::Step::kSocketFolder: return "socket folder";
     case COrv_App::Step::kPublicFolder: return "public folder";
     case COrv_App::Step::kDataPath: return "data path";
     case COrv_App::Step::kLoad: return "load";
@@ -154,6 +159,9 @@ bool COrv_App::InitInstance(const std::vector<std::string>& args) {
   // second instance leaves the data path, its mark and the auto-install
   // list to the first.
   const bool first = RegisterFrameClass() == 1;
+  // A class that cannot be taken because its folder cannot be used is no
+  // second instance: nobody would get the request.
+  if (!first && m_presence->fault()) return socketFolderFailed();
 
   if (first) {
     if (!prepareDataPath()) return false;
@@ -285,6 +293,19 @@ bool COrv_App::prepareDataPath() {
   if (!env.VerifyDataPath(fallback) && !env.CreateDataPath(fallback)) return cannotAccess();
   m_bMarked = env.MarkDataPathInUse(true);
   return true;
+}
+
+bool COrv_App::socketFolderFailed() {
+  const COrv_Language lang;
+  const plat::ipc::FolderFault& fault = m_presence->fault();
+  const std::string reason =
+      fault.kind == plat::ipc::FolderFault::Kind::ForeignOwner ? lang.LoadString(kStrForeignFolder) : fault.reason;
+  const std::string text = QString::fromStdString(lang.LoadString(kStrSocketFolderUnusable))
+                               .arg(QString::fromStdString(fault.folder), QString::fromStdString(reason))
+                               .toStdString();
+  std::fprintf(stderr, "orvex: %s\n", text.c_str());
+  plat::ui::MessageBox(text, lang.LoadString(kStrErrorCaption), plat::ui::MB_ICONHAND);
+  return end(Step::kSocketFolder);
 }
 
 int COrv_App::RegisterFrameClass() {

@@ -106,6 +106,7 @@ class COrv_App : public plat::ipc::PresenceHandler {
   enum class Step {
     kNone,
     kAudio,
+    kSocketFolder,
     kPublicFolder,
     kDataPath,
     kLoad,
@@ -142,7 +143,8 @@ class COrv_App : public plat::ipc::PresenceHandler {
 
   // The single-instance test: 1 when this is the first instance and holds
   // the class, 0 when another instance runs (it has been asked to come to
-  // the front) or the class cannot be taken.
+  // the front) or the class cannot be taken (its folder cannot be used:
+  // the start then ends with a box that says why).
   int RegisterFrameClass();
   // 0 stops the start (string 20066 shown).
   int CheckSetup(COrv_Setup& setup);
@@ -161,6 +163,9 @@ class COrv_App : public plat::ipc::PresenceHandler {
   // current user's name first.
   void dropFrame();
   bool prepareDataPath();
+  // The frame class's folder cannot be used: told in a box and on standard
+  // error, and the start ends.
+  bool socketFolderFailed();
   bool handOver();
   std::filesystem::path programFolder() const;
 

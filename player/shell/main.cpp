@@ -30,9 +30,12 @@ int main(int argc, char** argv) {
   const bool started = app.InitInstance(args);
   // A file the load switch refused ends the program with 1: the shell or
   // script that asked for the install learns that it did not happen.
-  // So does a machine without any audio device, after its box.
-  const bool refusedAtStart = !started && (app.EndedAt() == orv::shell::COrv_App::Step::kLoad ||
-                                           app.EndedAt() == orv::shell::COrv_App::Step::kAudio);
+  // So does a machine without any audio device, or a player that cannot
+  // use the folder of its sockets, after its box.
+  const orv::shell::COrv_App::Step ended = app.EndedAt();
+  const bool refusedAtStart = !started && (ended == orv::shell::COrv_App::Step::kLoad ||
+                                           ended == orv::shell::COrv_App::Step::kAudio ||
+                                           ended == orv::shell::COrv_App::Step::kSocketFolder);
   // A termination signal during the start-up (a message box open) ends the
   // program as soon as the start-up has returned, without the main loop.
   const int code = started ? plat::ui::runMainLoop(qt) : 0;

@@ -363,6 +363,9 @@ const StringEntry kStrings[] = {
     // Preferences: the alternative Talvane paths.
     {20579, "These alternative Talvane paths are not folders that exist; they are kept as typed:"},
     {20580, "The alternative Talvane paths could not be saved: an entry is too long or holds characters a setting cannot keep."},
+    // The start-up: the folder of the player's sockets cannot be used.
+    {20640, "The Talvane Player cannot start: the folder %1 cannot be used: %2."},
+    {20641, "it belongs to another user"},
 };
 
 MenuItem cmd(int id, const char* caption) { return MenuItem::command(id, caption); }

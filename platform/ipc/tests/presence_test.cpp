@@ -11,11 +11,16 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QWidget>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/fs/config_root.h"
+#include "platform/fs/fault.h"
 #include "platform/ipc/activate_window.h"
 #include "platform/ipc/presence.h"
 #include "platform/ipc/runtime.h"
@@ -203,6 +208,85 @@ TEST(Presence, WorksWithDeepRootsAndWithoutRuntimeFolder) {
     EXPECT_TRUE(requestClose("Kestrelle"));
     EXPECT_TRUE(first.finished());
   }
+}
+
+// A folder the sockets cannot live in is told for what it is, naming the
+// folder and the reason, and never read as another program holding the
+// class.
+TEST(Presence, AnUnusableSocketFolderIsNamedWithItsReason) {
+  constexpr uid_t kOtherUser = 65534;  // nobody
+  const bool root = ::geteuid() == 0;
+  // Short folders of the test's own under /tmp: a runtime folder in the
+  // sandbox is too deep for socket addresses and would not be used.
+  char scratch[] = "/tmp/tvsock-XXXXXX";
+  ASSERT_NE(::mkdtemp(scratch), nullptr);
+  const fs::path base = scratch;
+  const std::string uid = std::to_string(::getuid());
+  const std::string configKey = shortHash(plat::fs::configRoot().lexically_normal().string());
+  const fs::path runtime = base / "run";
+
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::function<void()> arrange;
+    fs::path folder;  // the folder the fault names
+    FolderFault::Kind kind;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"read-only runtime folder", false,
+       [&] {
+         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+         plat::fs::injectFault(plat::fs::FaultOp::MakeFolder, "/talvane-", EROFS);
+       },
+       runtime / ("talvane-" + configKey), FolderFault::Kind::System, std::strerror(EROFS)},
+      {"read-only runtime folder with the socket folder made before", false,
+       [&] {
+         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+         fs::create_directory(runtime / ("talvane-" + configKey));
+         plat::fs::injectFault(plat::fs::FaultOp::Open, ".lock", EROFS);
+       },
+       runtime / ("talvane-" + configKey), FolderFault::Kind::System, std::strerror(EROFS)},
+      {"runtime folder of another user, as su leaves it", true,
+       [&] {
+         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+         ASSERT_EQ(::chown(runtime.c_str(), kOtherUser, kOtherUser), 0);
+       },
+       runtime, FolderFault::Kind::ForeignOwner, ""},
+      {"no runtime folder and the place in /tmp made by another user", true,
+       [&] {
+         ::unsetenv("XDG_RUNTIME_DIR");
+         ::setenv(kSocketTopVariable, base.c_str(), 1);
+         fs::create_directory(base / ("talvane-" + uid));
+         ASSERT_EQ(::chown((base / ("talvane-" + uid)).c_str(), kOtherUser, kOtherUser), 0);
+       },
+       base / ("talvane-" + uid), FolderFault::Kind::ForeignOwner, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && !root) continue;  // only root can make another user's folder
+    plat::fs::FaultScope faults;
+    fs::remove_all(runtime);
+    fs::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    c.arrange();
+    Recorder r;
+    ClassPresence mine("Kestrelle", &r);
+    EXPECT_EQ(mine.registerClass(), ClassPresence::Result::Failed);
+    EXPECT_FALSE(mine.isRegistered());
+    EXPECT_EQ(mine.fault().kind, c.kind);
+    EXPECT_EQ(mine.fault().folder, c.folder.string());
+    EXPECT_EQ(mine.fault().reason, c.reason);
+    ::unsetenv(kSocketTopVariable);
+    ::setenv("XDG_RUNTIME_DIR", tvtest::sandbox().runtime.c_str(), 1);
+  }
+  // A folder that works leaves no fault behind.
+  Recorder r;
+  ClassPresence mine("Kestrelle", &r);
+  EXPECT_EQ(mine.registerClass(), ClassPresence::Result::First);
+  EXPECT_FALSE(mine.fault());
+  mine.unregisterClass();
+  fs::remove_all(base);
 }
 
 // A process of another user never gets through, even when the folder and

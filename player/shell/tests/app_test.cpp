@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/fs/config_root.h"
+#include "platform/fs/fault.h"
 #include "platform/ipc/atoms.h"
 #include "platform/ipc/presence.h"
 #include "platform/ipc/tests/socket_folder_cleanup.h"
@@ -251,7 +254,8 @@ TEST_F(App, StartUpEndsAtTheFailingStepWithItsMessage) {
          dataPath.set = false;
        },
        {}, Step::kDataPath, {kNoDefaultPath}, false},
-      {"load fails", [this] { loadSwitch.readOk = false; }, {"-load", loadFile().string()}, Step::kLoad, {}, true},
+      {"load fails", [this] { loadSwitch.readOk = false; }, {"-load", loadFile().string()}, Step::kLoad,
+       {loadFile().string() + "\n\nthe packet is damaged or cannot be read"}, true},
       {"load with nostart", [] {}, {"-load", loadFile().string(), "-nostart"}, Step::kNoStart, {}, true},
       {"uninstal", [] {}, {"-uninstal", "-instal"}, Step::kUninstall, {}, true},
       {"instal", [] {}, {"-instal"}, Step::kInstall, {}, true},
@@ -290,6 +294,32 @@ TEST_F(App, StartUpEndsAtTheFailingStepWithItsMessage) {
   EXPECT_EQ(sink.last().request.caption, "Talvane Player: Error Window");
   EXPECT_EQ(sink.last().request.icon, plat::ui::Icon::Error);
   EXPECT_FALSE(sink.last().request.applicationBox);
+}
+
+// A frame class that cannot be taken because its folder cannot be made is
+// no second instance: the start ends with a box and a line naming the
+// folder and the reason, before anything is installed or marked.
+TEST_F(App, AnUnusableSocketFolderEndsTheStartWithItsReason) {
+  plat::fs::FaultScope faults;
+  plat::fs::injectFault(plat::fs::FaultOp::MakeFolder, "/talvane-", EROFS, 100);
+  testing::internal::CaptureStderr();
+  COrv_App app(services());
+  EXPECT_FALSE(app.InitInstance({"-load", loadFile().string()}));
+  const std::string error = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app.EndedAt(), Step::kSocketFolder);
+  ASSERT_EQ(sink.boxes().size(), 1u);
+  const plat::ui::MessageBoxRequest& box = sink.last().request;
+  const std::string prefix = "The Talvane Player cannot start: the folder /";
+  EXPECT_EQ(box.text.substr(0, prefix.size()), prefix);
+  EXPECT_NE(box.text.find("/talvane-"), std::string::npos) << box.text;
+  EXPECT_NE(box.text.find(std::string(" cannot be used: ") + std::strerror(EROFS) + "."), std::string::npos)
+      << box.text;
+  EXPECT_EQ(box.caption, "Talvane Player: Error Window");
+  EXPECT_EQ(box.icon, plat::ui::Icon::Error);
+  EXPECT_EQ(error, "orvex: " + box.text + "\n");
+  EXPECT_TRUE(loadSwitch.installed.empty());
+  EXPECT_FALSE(app.MarkedDataPath());
+  EXPECT_FALSE(fs::exists(HelpSpy::activeLog()));
 }
 
 TEST_F(App, InstallSwitchesReachTheSetupOnlyAlone) {
