@@ -9,10 +9,13 @@
 #include <cctype>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "platform/fs/config_root.h"
 #include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
+#include "platform/text/shown_text.h"
+#include "platform/ui/message_box.h"
 #include "player/book/book_info.h"
 #include "player/env/environment.h"
 #include "player/env/msg_box.h"
@@ -66,9 +69,33 @@ bool isPacketOrLibrary(const std::string& name) {
   return kind == "TPK" || kind == "TVL";
 }
 
-// Tells the user once why the file was not installed.
+// Counts the boxes shown while the load switch runs (the readers and the
+// installer show their own), so that a refusal is told in one box, never
+// in none or in two.
+class CountingSink : public plat::ui::MessageSink {
+ public:
+  explicit CountingSink(plat::ui::MessageSink& next) : next_(next) {}
+  int show(const plat::ui::MessageBoxRequest& request) override {
+    ++shown;
+    return next_.show(request);
+  }
+  void beep(uint32_t type) override { next_.beep(type); }
+  int shown = 0;
+
+ private:
+  plat::ui::MessageSink& next_;
+};
+CountingSink* g_boxes = nullptr;
+
+// Tells the user once why the file was not installed: one line on standard
+// error and, unless a box has told it already, a box (a learner who opened
+// the file from the desktop sees no standard error).
 bool refuseWith(const std::string& file, const std::string& reason) {
-  std::fprintf(stderr, "orvex: %s: %s\n", file.c_str(), reason.c_str());
+  const std::string shown = plat::text::shownText(file);
+  std::fprintf(stderr, "orvex: %s: %s\n", shown.c_str(), reason.c_str());
+  if (g_boxes == nullptr || g_boxes->shown == 0)
+    plat::ui::MessageBox(shown + "\n\n" + reason, COrv_Language().LoadString(orv::kStrErrorCaption),
+                         plat::ui::MB_ICONEXCLAMATION);
   return false;
 }
 bool refuse(const std::string& file, int reason) { return refuseWith(file, COrv_Language().LoadString(reason)); }
@@ -201,6 +228,8 @@ class OwnCopies {
   orv::install::COrv_InstallJournal journal_;  // gone after the copies
 };
 
+bool loadFromCommandLine(COrv_CommandLineInfo& cmd, LoadSwitchServices& services, const LoadSwitchFolders& folders);
+
 }  // namespace
 
 bool LoadSwitchServices::IsInstalled(const std::string& code) { return COrv_BookInfo().IsInstalled(code); }
@@ -215,6 +244,16 @@ LoadSwitchFolders DefaultLoadSwitchFolders() {
 // deleted; the switch works on its copy in the install folder, and removes
 // that copy when the file is refused.
 bool LoadFromCommandLine(COrv_CommandLineInfo& cmd, LoadSwitchServices& services, const LoadSwitchFolders& folders) {
+  CountingSink boxes(plat::ui::currentSink());
+  const plat::ui::ScopedSink counting(boxes);
+  CountingSink* const outer = std::exchange(g_boxes, &boxes);
+  const bool done = loadFromCommandLine(cmd, services, folders);
+  g_boxes = outer;
+  return done;
+}
+
+namespace {
+bool loadFromCommandLine(COrv_CommandLineInfo& cmd, LoadSwitchServices& services, const LoadSwitchFolders& folders) {
   // "@@@<name>": the first line of that file of the Windows-folder stand-in
   // names the load file. It is deleted once it has served.
   if (startsWith(cmd.m_strLoadFile, "@@@")) {
@@ -297,5 +336,6 @@ bool LoadFromCommandLine(COrv_CommandLineInfo& cmd, LoadSwitchServices& services
 
   return services.CreateShortcuts(code);
 }
+}  // namespace
 
 }  // namespace orv::shell

@@ -51,8 +51,9 @@ LoadSwitchFolders DefaultLoadSwitchFolders();
 
 // Serves the load switch; may change the book name, book flag, load file
 // and load flag of `cmd`. False ends the start: every refusal is told in
-// one line "orvex: <file>: <reason>" on standard error (the services show
-// their own boxes; none is shown here).
+// one line "orvex: <file>: <reason>" on standard error and in one box (the
+// services' own box where they showed one, else a box with the file and
+// the reason).
 bool LoadFromCommandLine(COrv_CommandLineInfo& cmd, LoadSwitchServices& services,
                          const LoadSwitchFolders& folders = DefaultLoadSwitchFolders());
 

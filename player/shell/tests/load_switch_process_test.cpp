@@ -147,28 +147,27 @@ TEST_F(LoadSwitchProcess, BadInputsAreRefusedOnceWithExitCodeOneAndTouchNothing)
     const char* what;
     std::string file;
     std::string told;  // on standard error ("" none)
-    bool box;          // whether the installer or reader shows a box
   };
   const std::vector<Case> cases{
-      {"machine hive through @@@", "@@@HKEY_LOCAL_MACHINE.hive", "indirection file names no packet", false},
-      {"settings through @@@", "@@@Qlonwin.dpl", "indirection file names no packet", false},
-      {"path through @@@", "@@@../machine/Qlonwin.dpl", "indirection file names no packet", false},
-      {"missing @@@ file", "@@@nothing.txt", "the file was not found", false},
-      {"missing file", "absent.tpk", "the file was not found", false},
-      {"a folder", "some/folder/", "this is a folder, not a file", false},
-      {"a special file", "pipe.tpk", "the file cannot be read", false},
-      {"a text file", "notes.txt", "only packet (.tpk) and library (.tvl) files", false},
-      {"no extension", "noextension", "only packet (.tpk) and library (.tvl) files", false},
-      {"TPK name not installed", "TPKNEW.TPK", "the Talvane this packet names is not installed", false},
-      {"a library cut in half", "cut.tvl", "Talvane CUTB: member \"201\" lies outside the file", true},
-      {"a damaged packet", "garbage.tpk", "the packet is damaged or cannot be read", true},
-      {"a library counting no book", "count0.tvl", "the library is damaged or cannot be read", false},
-      {"a library counting 0x7FFF books", "count7fff.tvl", "the library is damaged or cannot be read", false},
-      {"a library counting 0xFFFF books", "countffff.tvl", "the library is damaged or cannot be read", false},
-      {"an empty library", "empty.tvl", "the library is damaged or cannot be read", true},
-      {"a library cut to 8 bytes", "eight.tvl", "the library is damaged or cannot be read", false},
-      {"a settings hive named as a library", "hive.tvl", "the library is damaged or cannot be read", true},
-      {"a packet named as a library", "packet.tvl", "this file is a packet, not a library", false},
+      {"machine hive through @@@", "@@@HKEY_LOCAL_MACHINE.hive", "indirection file names no packet"},
+      {"settings through @@@", "@@@Qlonwin.dpl", "indirection file names no packet"},
+      {"path through @@@", "@@@../machine/Qlonwin.dpl", "indirection file names no packet"},
+      {"missing @@@ file", "@@@nothing.txt", "the file was not found"},
+      {"missing file", "absent.tpk", "the file was not found"},
+      {"a folder", "some/folder/", "this is a folder, not a file"},
+      {"a special file", "pipe.tpk", "the file cannot be read"},
+      {"a text file", "notes.txt", "only packet (.tpk) and library (.tvl) files"},
+      {"no extension", "noextension", "only packet (.tpk) and library (.tvl) files"},
+      {"TPK name not installed", "TPKNEW.TPK", "the Talvane this packet names is not installed"},
+      {"a library cut in half", "cut.tvl", "Talvane CUTB: member \"201\" lies outside the file"},
+      {"a damaged packet", "garbage.tpk", "the packet is damaged or cannot be read"},
+      {"a library counting no book", "count0.tvl", "the library is damaged or cannot be read"},
+      {"a library counting 0x7FFF books", "count7fff.tvl", "the library is damaged or cannot be read"},
+      {"a library counting 0xFFFF books", "countffff.tvl", "the library is damaged or cannot be read"},
+      {"an empty library", "empty.tvl", "the library is damaged or cannot be read"},
+      {"a library cut to 8 bytes", "eight.tvl", "the library is damaged or cannot be read"},
+      {"a settings hive named as a library", "hive.tvl", "the library is damaged or cannot be read"},
+      {"a packet named as a library", "packet.tvl", "this file is a packet, not a library"},
   };
   for (const Case& c : cases) {
     const auto dataBefore = listing(data), userBefore = listing(user), machineBefore = listing(plat::fs::machineSettingsFolder());
@@ -183,8 +182,10 @@ TEST_F(LoadSwitchProcess, BadInputsAreRefusedOnceWithExitCodeOneAndTouchNothing)
       EXPECT_NE(r.error.find(c.told), std::string::npos) << c.what << ": " << r.error;
       EXPECT_EQ(r.error.find("orvex: ", r.error.find("orvex: ") + 1), std::string::npos) << c.what << ": " << r.error;
     }
+    // One box, the reader's or the installer's own or else the refusal's:
+    // a learner who opened the file from the desktop sees no standard error.
     const std::vector<std::string> shown = boxes();
-    EXPECT_EQ(shown.size(), c.box ? 1u : 0u) << c.what;
+    EXPECT_EQ(shown.size(), 1u) << c.what;
     for (const std::string& text : shown)
       EXPECT_NE(text.find(c.file), std::string::npos) << c.what << ": the box names " << text;
     EXPECT_EQ(listing(data), dataBefore) << c.what;
@@ -224,6 +225,29 @@ TEST_F(LoadSwitchProcess, TheUsersOwnFileIsNeverMovedOrDeleted) {
 }  // namespace
 
 namespace {
+
+// A player that cannot use the folder of its sockets (a runtime folder of
+// another user, as su leaves it) says so in a box and a line and ends with
+// exit code 1, without installing the file it was asked to: it would
+// otherwise read the failure as another copy running and hand its request
+// to nobody.
+TEST_F(LoadSwitchProcess, ARuntimeFolderOfAnotherUserEndsTheStartWithItsReason) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make another user's folder";
+  char runtime[] = "/tmp/tvrun-XXXXXX";
+  ASSERT_NE(::mkdtemp(runtime), nullptr);
+  ASSERT_EQ(::chown(runtime, 65534, 65534), 0);
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  library(user / "mybook.tvl", "MYBOOK");
+  boxes();
+  const RunResult r = run({"-load", "mybook.tvl"});
+  fs::remove_all(runtime);
+  EXPECT_EQ(r.exitCode, 1) << r.error;
+  const std::string text = std::string("The Talvane Player cannot start: the folder ") + runtime +
+                           " cannot be used: it belongs to another user.";
+  EXPECT_NE(r.error.find("orvex: " + text + "\n"), std::string::npos) << r.error;
+  EXPECT_EQ(boxes(), std::vector<std::string>{text});
+  EXPECT_FALSE(orv::COrv_BookInfo().IsInstalled("MYBOOK"));
+}
 
 // Without any audio device the program says so in its box and ends with a
 // non-zero exit code, so that a script starting it learns that it did not

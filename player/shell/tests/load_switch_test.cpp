@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/testing/test_env.h"
+#include "platform/ui/recording_sink.h"
 #include "player/shell/command_line.h"
 
 namespace {
@@ -128,6 +129,63 @@ TEST_F(LoadSwitch, InstallFailureEndsTheStart) {
   services.installFails = true;
   COrv_CommandLineInfo cmd = parse({"-load", (base / "in/book.tpk").string()});
   EXPECT_FALSE(LoadFromCommandLine(cmd, services, folders));
+}
+
+// Every refusal is told in one box as well as the line, whatever its
+// cause: the refusal's own box, or none beside a box the installer or a
+// reader showed.
+TEST_F(LoadSwitch, EveryRefusalIsToldInOneBox) {
+  plat::ui::RecordingSink sink;
+  const plat::ui::ScopedSink scoped(sink);
+  struct OwnBoxServices : FakeServices {
+    int InstallFile(const fs::path& path) override {
+      plat::ui::MessageBox("the installer's own box", "caption", plat::ui::MB_OK);
+      return FakeServices::InstallFile(path);
+    }
+  };
+  OwnBoxServices ownBox;
+  ownBox.installFails = true;
+  services.installFails = true;
+  const fs::path book = base / "in/book.tpk";
+  // The install folder cannot be written: its place is taken by a file.
+  tvtest::writeFile(base / "taken", "a file");
+  const orv::shell::LoadSwitchFolders unwritable{base / "taken" / "Install", folders.indirectionFolder};
+  struct Case {
+    const char* what;
+    orv::shell::LoadSwitchServices& services;
+    const orv::shell::LoadSwitchFolders& folders;
+    std::string file;
+    std::string box;
+  } const cases[] = {
+      {"missing file", services, folders, (base / "in/none.tpk").string(),
+       (base / "in/none.tpk").string() + "\n\nthe file was not found"},
+      {"install folder cannot be written", services, unwritable, book.string(),
+       book.string() + "\n\nthe file cannot be copied into the install folder"},
+      {"install fails without a box", services, folders, book.string(),
+       book.string() + "\n\nthe Talvane could not be installed"},
+      {"install fails with its own box", ownBox, folders, book.string(), "the installer's own box"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.clear();
+    COrv_CommandLineInfo cmd = parse({"-load", c.file});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadFromCommandLine(cmd, c.services, c.folders));
+    const std::string line = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(line.rfind("orvex: " + c.file + ": ", 0), 0u) << line;
+    ASSERT_EQ(sink.boxes().size(), 1u);
+    EXPECT_EQ(sink.last().request.text, c.box);
+    EXPECT_EQ(sink.last().request.caption, c.box == "the installer's own box" ? "caption" : "Talvane Player: Error Window");
+  }
+  // A file name holding bytes no one can read is shown escaped.
+  sink.clear();
+  COrv_CommandLineInfo cmd = parse({"-load", (base / "in/n\x1B[2Jo\xFF.tpk").string()});
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(LoadFromCommandLine(cmd, services, folders));
+  const std::string line = testing::internal::GetCapturedStderr();
+  EXPECT_NE(line.find("n\\x1B[2Jo\\xFF.tpk: "), std::string::npos) << line;
+  ASSERT_EQ(sink.boxes().size(), 1u);
+  EXPECT_NE(sink.last().request.text.find("n\\x1B[2Jo\\xFF.tpk\n"), std::string::npos);
 }
 
 TEST_F(LoadSwitch, IndirectionFile) {
