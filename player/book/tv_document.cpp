@@ -239,6 +239,16 @@ bool COrv_TvDocument::openBook(const std::string& code) {
   }
 }
 
+namespace {
+// The code a name stands for: its file name without extension.
+std::string codeBase(const std::string& path) { return fs::path(asciiLower(path)).filename().stem().string(); }
+}  // namespace
+
+bool COrv_TvDocument::NamesInstalledBook(const std::string& path) {
+  const std::string base = codeBase(path);
+  return !base.empty() && orv::COrv_BookInfo().IsInstalled(base);
+}
+
 bool COrv_TvDocument::OnOpenDocument(const std::string& path) {
   if (m_open || m_services.host == nullptr) return false;
   WaitCursor wait(m_services.host);
@@ -248,10 +258,9 @@ bool COrv_TvDocument::OnOpenDocument(const std::string& path) {
     return false;
   }
   m_book.SetErrorSink(&m_error);
-  const fs::path name = fs::path(asciiLower(path)).filename();
-  const std::string base = name.stem().string();
+  const std::string base = codeBase(path);
   if (base.empty()) return false;
-  if (!name.has_extension() && !orv::COrv_BookInfo().IsInstalled(base)) return false;
+  if (!fs::path(path).filename().has_extension() && !NamesInstalledBook(path)) return false;
   const std::string code = asciiUpper(base);
   if (!openBook(code)) {
     clearBook();

@@ -120,6 +120,9 @@ class COrv_TvDocument {
   // False, with the reason shown, when the book cannot be opened; a bare
   // code that is not installed fails silently.
   bool OnOpenDocument(const std::string& path);
+  // Whether `path`, read as OnOpenDocument reads it, names an installed
+  // book: one that may be opened, so that the book open now may close for it.
+  static bool NamesInstalledBook(const std::string& path);
   // Stops the audio, hides the audio windows, deletes the recordings and,
   // with setting 11, writes the learner's progress. Closes the book.
   void OnCloseDocument();

@@ -26,6 +26,7 @@ class DocumentCommands : public TalvaneDocuments {
       : windows_(windows), active_(std::move(active)) {}
 
   bool OpenDocumentFile(const std::string& code) override { return windows_.OpenDocumentFile(code); }
+  bool IsInstalled(const std::string& code) const override { return windows_.IsInstalled(code); }
   bool HasActiveDocument() const override { return windows_.HasActiveDocument() && doc() != nullptr; }
   void CloseActiveDocument() override { windows_.CloseActiveDocument(); }
 

@@ -540,7 +540,10 @@ void CMainFrame::ApplySetting(int n, const void* value) {
 bool CMainFrame::OpenTalvane(const std::string& code) {
   TalvaneDocuments& documents = this->documents();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (documents.HasActiveDocument()) documents.CloseActiveDocument();
+  // The book open now closes only for a book that is installed: a name of
+  // no book (a stale shortcut, a mistyped -tv) leaves it open as it is, and
+  // the open below says about that name what it says.
+  if (documents.HasActiveDocument() && documents.IsInstalled(code)) documents.CloseActiveDocument();
   const bool opened = documents.OpenDocumentFile(code);
   QApplication::restoreOverrideCursor();
   // The book closed, and perhaps another opened: the buttons show it.

@@ -77,6 +77,12 @@ class TalvaneDocuments {
   virtual ~TalvaneDocuments() = default;
   // Opens the book of `code` in a window of its own; false when it cannot.
   virtual bool OpenDocumentFile(const std::string& code) = 0;
+  // Whether `code` names a book that is installed: only then may the book
+  // open now close for it. The default takes every name for one.
+  virtual bool IsInstalled(const std::string& code) const {
+    (void)code;
+    return true;
+  }
   virtual bool HasActiveDocument() const = 0;
   virtual void CloseActiveDocument() = 0;
   // The active book's document; null when none (or when the windows hold

@@ -100,6 +100,7 @@ class COrv_TvDocumentWindows : public QObject, public TalvaneDocuments {
   // Opens the book of a code or path in a new child frame; false (nothing
   // left open) when the document cannot open it.
   bool OpenDocumentFile(const std::string& code) override;
+  bool IsInstalled(const std::string& code) const override { return COrv_TvDocument::NamesInstalledBook(code); }
   bool HasActiveDocument() const override { return ActiveTvDocument() != nullptr; }
   void CloseActiveDocument() override;
   COrv_TvDocument* ActiveTvDocument() const override;

@@ -32,9 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tvtools::book;
 
-Book twoEchomarks() {
+Book twoEchomarks(const char* code = "DEMO") {
   Book b;
-  b.code = "DEMO";
+  b.code = code;
   b.title = "Demo book";
   for (const char* text : {"the first one.", "the second one."}) {
     Echomark e;
@@ -120,9 +120,27 @@ TEST_F(BookWindows, OpenReplaceAndClose) {
   EXPECT_NE(doc->GetTextView(TvDocumentView::kScratchPad), nullptr);
   EXPECT_NE(doc->GetSplitterFrame(), nullptr);
 
-  // A book that cannot be opened leaves the one before closed, its
-  // progress kept.
-  EXPECT_FALSE(frame->OpenTalvane("nobook"));
+  // A name of no installed book (a stale shortcut, a -tv handed over)
+  // leaves the book open as it is, silently or with the open's own
+  // message, whatever its spelling.
+  struct Unknown {
+    const char* name;
+    std::size_t boxes;
+  } const unknown[] = {{"nobook", 0}, {"NOBOOK", 0}, {"/old/place/nobook.tvl", 1}};
+  for (const Unknown& u : unknown) {
+    SCOPED_TRACE(u.name);
+    boxes.clear();
+    EXPECT_FALSE(frame->OpenTalvane(u.name));
+    EXPECT_EQ(frame->GetActiveTvDocument(), doc);
+    EXPECT_EQ(doc->GetCurrentQuote(), 2u);
+    EXPECT_EQ(frame->Client()->subWindowList().size(), 1);
+    EXPECT_EQ(boxes.boxes().size(), u.boxes);
+  }
+
+  // An installed book that cannot be opened leaves the one before closed,
+  // its progress kept.
+  fs::remove(doctest::installBook(twoEchomarks("LOST"), "lost.tvb"));
+  EXPECT_FALSE(frame->OpenTalvane("lost"));
   EXPECT_FALSE(frame->HasActiveTvDocument());
   EXPECT_EQ(lastQuote(), "2");
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
