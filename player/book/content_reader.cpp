@@ -8,6 +8,7 @@
 #include "platform/fs/temp_files.h"
 #include "platform/fs/program_folder.h"
 #include "platform/profile/profile.h"
+#include "platform/text/shown_text.h"
 #include "player/book/book_info.h"
 #include "player/book/talvane.h"
 #include "player/book/byte_fields.h"
@@ -91,7 +92,7 @@ int COrv_TvlReader::LoadPart(const std::string& index) {
   // Codes are stored upper case and compared on all 8 bytes: a longer code
   // would be matched on its first 8 and open another book.
   const std::string canonical = orv::COrv_BookInfo::CanonicalBookCode(code);
-  if (canonical.empty()) return ReportError(__LINE__, kErrFormat, "\"" + code + "\" is not a book code");
+  if (canonical.empty()) return ReportError(__LINE__, kErrFormat, "\"" + plat::text::shownText(code) + "\" is not a book code");
   const std::string key = padded(canonical, 8);
   const int count = le16(index, 4);
   if (count > kIndexRecords) return ReportError(__LINE__, kErrFormat, "the index counts more than 250 records");

@@ -21,6 +21,7 @@
 #include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/temp_files.h"
+#include "platform/text/shown_text.h"
 #include "platform/ui/message_box.h"
 #include "player/env/msg_box.h"
 #include "shared/gzip/strict_gzip.h"
@@ -330,7 +331,8 @@ int COrv_PacketFile::ConfirmReinstall(const std::string& first, const std::strin
   // The title takes the place of the first %s; a translation without one
   // is shown as it stands.
   std::string text = language.LoadString(kMsgAlreadyInstalled);
-  if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, GetSlotTitle());
+  if (const std::size_t at = text.find("%s"); at != std::string::npos)
+    text.replace(at, 2, plat::text::shownText(GetSlotTitle()));
   plat::ui::MessageBoxRequest box = plat::ui::MessageBoxRequest::fromFlags(
       text, language.LoadString(kCaptionQuestion),
       plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION | plat::ui::MB_TASKMODAL);

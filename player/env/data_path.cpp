@@ -13,6 +13,7 @@
 #include "platform/fs/special_folders.h"
 #include "platform/profile/ini_text.h"
 #include "platform/profile/profile.h"
+#include "platform/text/shown_text.h"
 #include "platform/ui/message_box.h"
 #include "player/env/env_strings.h"
 #include "player/env/environment.h"
@@ -238,7 +239,8 @@ bool COrv_Environment::VerifyDataPath(const std::string* folder) {
     // A listed user without a folder would lose every status write: the
     // folder is made again, or the user is named on standard error.
     for (const std::string& user : defaultUserMaker()->repairUsers(dataPath_))
-      std::fprintf(stderr, "orvex: the folder of user \"%s\" is missing and cannot be made again\n", user.c_str());
+      std::fprintf(stderr, "orvex: the folder of user \"%s\" is missing and cannot be made again\n",
+                   plat::text::shownText(user).c_str());
   }
   return sound;
 }

@@ -12,6 +12,7 @@
 #include "platform/fs/file_io.h"
 #include "platform/fs/temp_files.h"
 #include "platform/riff/wav.h"
+#include "platform/text/shown_text.h"
 #include "player/book/book_file_writer.h"
 #include "player/book/packet_file.h"
 #include "player/env/msg_box.h"
@@ -76,7 +77,7 @@ std::string conversionDetail(const std::string& title, std::uint8_t kind) {
 // "speech member "002": sample format 32-bit PCM cannot be played".
 std::string sampleFormatReason(const std::string& member, const std::string& format) {
   std::string s = text(COrv_BookInstaller::kStrSampleFormat);
-  if (const auto at = s.find("%1"); at != std::string::npos) s.replace(at, 2, member);
+  if (const auto at = s.find("%1"); at != std::string::npos) s.replace(at, 2, plat::text::shownText(member));
   if (const auto at = s.find("%2"); at != std::string::npos) s.replace(at, 2, format);
   return s;
 }

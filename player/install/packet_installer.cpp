@@ -8,6 +8,7 @@
 
 #include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
+#include "platform/text/shown_text.h"
 #include "player/book/catalogue.h"
 #include "player/book/info_bundle.h"
 #include "player/env/error_info.h"
@@ -72,7 +73,7 @@ bool BookReadsBackWhole(const std::string& contentPath, const std::string& code,
   book.ContentReader().SetSpeechCheckedInPlace(true);
   book.SetSourceFile(contentPath, -1);
   auto fail = [&](const std::string& fallback) {
-    if (why) *why = "Talvane " + upper(code) + ": " + (errors.m_strText.empty() ? fallback : errors.m_strText);
+    if (why) *why = "Talvane " + plat::text::shownText(upper(code)) + ": " + (errors.m_strText.empty() ? fallback : errors.m_strText);
     book.Close();
     return false;
   };

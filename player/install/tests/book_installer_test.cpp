@@ -665,6 +665,29 @@ TEST_F(Installing, DamagedLibrariesAreRefusedWhole) {
   }
 }
 
+// A library whose catalogue names no book code, in bytes that would move
+// or hide the rest of the message, is refused with those bytes escaped in
+// the box and the reason.
+TEST_F(Installing, ANameFromADamagedLibraryIsShownEscaped) {
+  std::string error;
+  const fs::path library = tvtest::sandbox().base / "names.tvl";
+  ASSERT_TRUE(tvtools::book::writeLibraryFile(library, {referenceBook("NAMES")}, error)) << error;
+  // The index record's name, as a damaged file may hold it.
+  std::string bytes = tvtest::readFile(library);
+  std::string name("A\x1B[2J\xFE\x01 ", 8);
+  COrv_Scrambler().ScrambleMod255(name.data(), name.size(), 1, 0);
+  bytes.replace(8, 8, name);
+  tvtest::writeFile(library, bytes);
+  PacketInstaller inst = installer();
+  EXPECT_EQ(inst.InstallFile(library), 0);
+  const std::string shown = "A\\x1B[2J\\xFE\\x01";
+  EXPECT_EQ(inst.FailureReason(), "Talvane " + shown + ": \"" + shown + "\" is not a book code");
+  ASSERT_FALSE(sink.boxes().empty());
+  const std::string& box = sink.last().request.text;
+  EXPECT_NE(box.find(inst.FailureReason()), std::string::npos) << box;
+  EXPECT_EQ(box.find('\x1B'), std::string::npos);
+}
+
 TEST_F(Installing, MissingSlotAndMissingPacket) {
   const fs::path packet = writePacket(packetSpec());
   PacketInstaller inst = installer();
