@@ -68,13 +68,23 @@ bool ownFolder(const std::filesystem::path& folder) {
   if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return false;
   return true;
 }
+
+// Whether `folder` is a folder (a link followed: a runtime folder may be
+// one) of the user's own. A folder of someone else is refused as the parent
+// of a private folder: its owner could move ours away and put another in
+// its place.
+bool usersFolder(const std::filesystem::path& folder) {
+  struct stat st{};
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
 }  // namespace
 
 std::filesystem::path privateFolder(std::string_view name) {
   if (name.empty() || name.find('/') != std::string_view::npos || name == "." || name == "..") return {};
   if (const auto runtime = absoluteFromEnv("XDG_RUNTIME_DIR"); !runtime.empty()) {
-    struct stat st{};
-    if (::stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    // A runtime folder of another user (as su leaves it) is passed over
+    // for the place in the user's cache.
+    if (usersFolder(runtime)) {
       const std::filesystem::path folder = runtime / ("talvane-" + std::string(name));
       return ownFolder(folder) ? folder : std::filesystem::path();
     }
@@ -87,7 +97,7 @@ std::filesystem::path privateFolder(std::string_view name) {
   }
   std::error_code ec;
   std::filesystem::create_directories(cache, ec);
-  if (!ownFolder(cache / "talvane")) return {};
+  if (!usersFolder(cache) || !ownFolder(cache / "talvane")) return {};
   const std::filesystem::path folder = cache / "talvane" / std::string(name);
   return ownFolder(folder) ? folder : std::filesystem::path();
 }

@@ -28,9 +28,11 @@ std::filesystem::path systemTempFolder();
 // A folder of the program's own for files it hands to other programs of
 // the same user (the media spots a viewer shows): $XDG_RUNTIME_DIR/
 // talvane-<name>, or <cache>/talvane/<name> ($XDG_CACHE_HOME or
-// ~/.cache) without a runtime folder. Made with mode 0700 when missing; a
+// ~/.cache) without a runtime folder, or when the runtime folder is not
+// the user's own (as su leaves it). Made with mode 0700 when missing; a
 // path that is a link, not a folder, or not the user's own is refused
-// (empty answer), so that no one else can plant a file or a link in it.
+// (empty answer), and so is one whose parent is not the user's, so that no
+// one else can plant a file or a link in it.
 std::filesystem::path privateFolder(std::string_view name);
 
 }  // namespace plat::fs

@@ -140,6 +140,34 @@ TEST(WorkFolderTest, WhatSomeoneElsePlantedInItsPlaceIsRefused) {
   }
 }
 
+// A runtime folder of another user (as su leaves it) is passed over for
+// the place in the user's own cache, and nothing is made in it; a cache of
+// another user is no place either.
+TEST(WorkFolderTest, AParentOfAnotherUserIsPassedOverOrRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's folder";
+  const auto& box = tvtest::sandbox();
+  const auto foreignFolder = [&](const char* name) {
+    const fs::path folder = box.base / name;
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0777);
+    EXPECT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+    return folder;
+  };
+  const fs::path runtime = foreignFolder("foreign-run");
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const fs::path folder = tv::pages::WorkFolder();
+  EXPECT_EQ(folder, box.home / ".cache" / "talvane" / "grammar");
+  EXPECT_EQ(statOf(folder).st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::is_empty(runtime));
+
+  const fs::path cache = foreignFolder("foreign-cache");
+  ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  EXPECT_EQ(tv::pages::WorkFolder(), fs::path());
+  EXPECT_TRUE(fs::is_empty(cache));
+  ::setenv("XDG_CACHE_HOME", (box.home / ".cache").c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", box.runtime.c_str(), 1);
+}
+
 TEST(WorkFolderTest, TwoUsersEachGetTheirOwnPrivateFolder) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a second user";
   const auto& box = tvtest::sandbox();
@@ -168,12 +196,11 @@ TEST(WorkFolderTest, TwoUsersEachGetTheirOwnPrivateFolder) {
   const std::string otherCache = (otherHome / ".cache" / "talvane" / "grammar").string() + " 65534 448";
   EXPECT_EQ(workFolderAs(kOtherUser, otherHome, nullptr), otherCache);
   // Pointed at this user's runtime folder, it does not take this user's
-  // working folder: it refuses it where it can reach it, and keeps to its
-  // own cache where this user's home hides it.
+  // working folder: it keeps to its own cache.
   ::chmod(box.base.c_str(), 0755);
   ::chmod(box.runtime.c_str(), 0755);
   const std::string pointed = workFolderAs(kOtherUser, otherHome, box.runtime.c_str());
-  EXPECT_TRUE(pointed.empty() || pointed == otherCache) << pointed;
+  EXPECT_EQ(pointed, otherCache);
   ::chmod(box.runtime.c_str(), 0700);
 
   const struct stat st = statOf(mine);
