@@ -1,5 +1,9 @@
 #include "player/env/users.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -117,6 +121,21 @@ class BuiltInEchomarkCountSource final : public EchomarkCountSource {
     return n < 0 ? 0 : n;
   }
 };
+
+// The user index holds the reversible password blocks: it and the users
+// folder are the user's alone (0600 and 0700). The index's atomic writes
+// keep the mode of the file they replace, so a missing index is made 0600
+// before its first write; a folder or index open to others is narrowed.
+// Links are never followed.
+void keepPrivate(const std::string& folder, const std::string& index) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if ((st.st_mode & 077) != 0) ::chmod(folder.c_str(), st.st_mode & 0700);
+  const int fd = ::open(index.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) return;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0600);
+  ::close(fd);
+}
 
 // Makes the user "Default" of a new data path through the accounts.
 class UsersDefaultUserMaker final : public DefaultUserMaker {
@@ -236,6 +255,7 @@ bool COrv_Users::AddUser(std::string_view name, std::string_view password, bool 
 
   // The count is read under the index's lock, so that users added at once
   // by two programs are both counted.
+  keepPrivate(GetUsersPath(), index);
   const std::error_code ec =
       plat::profile::update(index, [&](const plat::profile::Snapshot& current, plat::profile::Batch& batch) {
         const std::vector<std::string> users = usersOf(current);
@@ -263,6 +283,7 @@ bool COrv_Users::makeUserFolder(const std::string& folder) {
 }
 
 std::vector<std::string> COrv_Users::RepairUserFolders() {
+  keepPrivate(GetUsersPath(), GetIndexFilePath(4));
   std::vector<std::string> refused;
   for (const std::string& user : usersOf(plat::profile::Snapshot::load(GetIndexFilePath(4)))) {
     const std::string folder = userFolder(user);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -99,6 +101,43 @@ TEST_F(UsersTest, NewDataPathHasTheDefaultUserWithAnEmptyPassword) {
   tvtest::writeFile(index(), "[Default]\r\nCount=3\r\n");
   ASSERT_TRUE(orv::COrv_Environment().CreateDataPath(&data));
   expectUsers({"Default"});
+}
+
+// The index holds the reversible password blocks: it is the user's alone
+// from the first write on and stays so through the atomic replaces; a
+// data path made open to others is narrowed when it is verified.
+TEST_F(UsersTest, TheIndexAndTheUsersFolderArePrivate) {
+  const auto mode = [](const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(mode(users()), 0700u);
+  EXPECT_EQ(mode(index()), 0600u);
+  COrv_Users u;
+  ASSERT_TRUE(u.AddUser("ann", "secret"));
+  EXPECT_EQ(mode(index()), 0600u);
+  ASSERT_TRUE(u.SetCurrentUser("ann"));
+  ASSERT_TRUE(u.ChangePassword("secret", "other"));
+  EXPECT_EQ(mode(index()), 0600u);
+  ASSERT_TRUE(u.DeleteUser("ann", "other"));
+  EXPECT_EQ(mode(index()), 0600u);
+
+  // A data path of an older version, open to all.
+  ::chmod(users().c_str(), 0755);
+  ::chmod(index().c_str(), 0644);
+  ASSERT_TRUE(orv::COrv_Environment().VerifyDataPath(&data));
+  EXPECT_EQ(mode(users()), 0700u);
+  EXPECT_EQ(mode(index()), 0600u);
+
+  // A link in the index's place is not followed.
+  const fs::path elsewhere = tvtest::sandbox().base / "elsewhere";
+  tvtest::writeFile(elsewhere, "x");
+  ::chmod(elsewhere.c_str(), 0644);
+  fs::remove(index());
+  fs::create_symlink(elsewhere, index());
+  u.RepairUserFolders();
+  EXPECT_EQ(mode(elsewhere.string()), 0644u);
 }
 
 TEST_F(UsersTest, AddUserWithEmptyNameAndAcceptExistingMakesDefault) {
