@@ -272,6 +272,8 @@ TEST_F(Installation, ReinstallAsksBeforeEachChange) {
       {"no demo", {IDYES, IDNO, IDNO}, 1, true, false},
       {"cancel first", {IDCANCEL}, 0, false, false},
       {"cancel at the types", {IDYES, IDCANCEL}, 0, true, false},
+      // The box's loop ended by a termination signal answers 0: no change.
+      {"no answer", {0, 0, 0}, 1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
