@@ -17,6 +17,7 @@
 #include "listctl/core/messages.h"
 #include "listctl/props/exports.h"
 #include "platform/ui/message_box.h"
+#include "platform/text/shown_text.h"
 #include "platform/text/utf8.h"
 #include "platform/win/gdi.h"
 #include "platform/win/host_widget.h"
@@ -428,7 +429,7 @@ void COrv_OpenTvDlg::OnRemove() {
   }
   const CatalogueBook book = books_[static_cast<size_t>(filtered_[static_cast<size_t>(i)])];
   std::string question = lang_.LoadString(kStrConfirmRemove);
-  if (const auto at = question.find("%s"); at != std::string::npos) question.replace(at, 2, book.title);
+  if (const auto at = question.find("%s"); at != std::string::npos) question.replace(at, 2, plat::text::shownText(book.title));
   if (plat::ui::AppMessageBox(question, plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) != plat::ui::IDYES) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const bool removed = source_->RemoveBook(book.code);
