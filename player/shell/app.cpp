@@ -16,6 +16,7 @@
 #include "platform/fs/program_folder.h"
 #include "platform/ipc/activate_window.h"
 #include "platform/ipc/atoms.h"
+#include "platform/text/shown_text.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/test_mode.h"
 #include "player/env/current_user.h"
@@ -301,7 +302,8 @@ bool COrv_App::socketFolderFailed() {
   const std::string reason =
       fault.kind == plat::ipc::FolderFault::Kind::ForeignOwner ? lang.LoadString(kStrForeignFolder) : fault.reason;
   const std::string text = QString::fromStdString(lang.LoadString(kStrSocketFolderUnusable))
-                               .arg(QString::fromStdString(fault.folder), QString::fromStdString(reason))
+                               .arg(QString::fromStdString(plat::text::shownText(fault.folder)),
+                                    QString::fromStdString(reason))
                                .toStdString();
   std::fprintf(stderr, "orvex: %s\n", text.c_str());
   plat::ui::MessageBox(text, lang.LoadString(kStrErrorCaption), plat::ui::MB_ICONHAND);
