@@ -237,10 +237,12 @@ TEST_F(OrvexProcesses, TheBookOfTheCommandLineOpensAsADocument) {
   if (has("dialog 133")) {
     EXPECT_LT(indexOf("opened HAMLET 1/2"), indexOf("dialog 133"));
   }
-  // A code that is not installed opens nothing, silently.
+  // A code that is not installed opens nothing, silently, and the open
+  // book stays open (a close would be logged before the open).
   Orvex second({"-tv", "NOBOOK"}, env);
   EXPECT_EQ(second.finished(), 0);
   ASSERT_TRUE(waitFor("open NOBOOK"));
+  EXPECT_FALSE(has("closed HAMLET"));
   // The hand-over of an installed book opens it in the first instance,
   // in place of the one open.
   Orvex third({"-tv", "HAMLET"}, env);
