@@ -39,6 +39,7 @@ constexpr int kStrBadIndirection = 20347;
 constexpr int kStrBadPacket = 20353;
 constexpr int kStrBadLibrary = 20354;
 constexpr int kStrNotInstalled = 20355;
+constexpr int kStrNoContentFile = 20642;
 
 // The first line of an indirection file is a path: longer files are not
 // read further.
@@ -334,7 +335,8 @@ bool loadFromCommandLine(COrv_CommandLineInfo& cmd, LoadSwitchServices& services
     cmd.m_bBook = 1;
   }
 
-  return services.CreateShortcuts(code);
+  if (!services.CreateShortcuts(code)) return refuse(named, kStrNoContentFile);
+  return true;
 }
 }  // namespace
 

@@ -366,6 +366,8 @@ const StringEntry kStrings[] = {
     // The start-up: the folder of the player's sockets cannot be used.
     {20640, "The Talvane Player cannot start: the folder %1 cannot be used: %2."},
     {20641, "it belongs to another user"},
+    // The load switch: an installed book whose content file is gone.
+    {20642, "the Talvane is installed, but its content file cannot be found"},
 };
 
 MenuItem cmd(int id, const char* caption) { return MenuItem::command(id, caption); }

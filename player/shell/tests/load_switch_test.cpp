@@ -41,8 +41,9 @@ class FakeServices : public orv::shell::LoadSwitchServices {
   }
   bool CreateShortcuts(const std::string& code) override {
     log.push_back("shortcuts " + code);
-    return true;
+    return !contentFileGone;
   }
+  bool contentFileGone = false;
   static std::string codeOf(const fs::path& path) {
     const std::string text = tvtest::readFile(path);
     return text.rfind("CODE=", 0) == 0 ? text.substr(5) : std::string();
@@ -145,6 +146,9 @@ TEST_F(LoadSwitch, EveryRefusalIsToldInOneBox) {
   };
   OwnBoxServices ownBox;
   ownBox.installFails = true;
+  FakeServices gone;
+  gone.installed = {"BOOK"};
+  gone.contentFileGone = true;
   services.installFails = true;
   const fs::path book = base / "in/book.tpk";
   // The install folder cannot be written: its place is taken by a file.
@@ -164,6 +168,8 @@ TEST_F(LoadSwitch, EveryRefusalIsToldInOneBox) {
       {"install fails without a box", services, folders, book.string(),
        book.string() + "\n\nthe Talvane could not be installed"},
       {"install fails with its own box", ownBox, folders, book.string(), "the installer's own box"},
+      {"installed, but its content file is gone", gone, folders, book.string(),
+       book.string() + "\n\nthe Talvane is installed, but its content file cannot be found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
