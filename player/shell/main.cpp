@@ -28,14 +28,16 @@ int main(int argc, char** argv) {
 
   orv::shell::COrv_App app;
   const bool started = app.InitInstance(args);
-  // A file the load switch refused ends the program with 1: the shell or
-  // script that asked for the install learns that it did not happen.
-  // So does a machine without any audio device, or a player that cannot
-  // use the folder of its sockets, after its box.
-  const orv::shell::COrv_App::Step ended = app.EndedAt();
-  const bool refusedAtStart = !started && (ended == orv::shell::COrv_App::Step::kLoad ||
-                                           ended == orv::shell::COrv_App::Step::kAudio ||
-                                           ended == orv::shell::COrv_App::Step::kSocketFolder);
+  // A start that failed ends the program with 1 after its box: a file the
+  // load switch refused, no audio device, a socket folder that cannot be
+  // used, a data path that cannot be made, an installation to repair, a
+  // main window that cannot be made. The shell or script that started the
+  // player learns that it did not do what was asked. The ends that did
+  // what was asked (hand-over, -nostart, -instal, -uninstal) give 0.
+  using Step = orv::shell::COrv_App::Step;
+  const Step ended = app.EndedAt();
+  const bool refusedAtStart = !started && ended != Step::kHandOver && ended != Step::kNoStart &&
+                              ended != Step::kUninstall && ended != Step::kInstall;
   // A termination signal during the start-up (a message box open) ends the
   // program as soon as the start-up has returned, without the main loop.
   const int code = started ? plat::ui::runMainLoop(qt) : 0;

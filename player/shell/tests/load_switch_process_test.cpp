@@ -226,6 +226,17 @@ TEST_F(LoadSwitchProcess, TheUsersOwnFileIsNeverMovedOrDeleted) {
 
 namespace {
 
+// A start that fails after its box ends with exit code 1 as well: an
+// installation that needs repairing.
+TEST_F(LoadSwitchProcess, AStartThatFailsEndsWithItsBoxAndExitCodeOne) {
+  orv::COrv_Environment().SetAppPath((base / "elsewhere").string());
+  boxes();
+  const RunResult r = run({});
+  EXPECT_EQ(r.exitCode, 1) << r.error;
+  EXPECT_EQ(boxes(), std::vector<std::string>{"There is a Talvane Player installation which was corrupted or never "
+                                              "executed.\nPlease re-install the Talvane Player."});
+}
+
 // A player that cannot use the folder of its sockets (a runtime folder of
 // another user, as su leaves it) says so in a box and a line and ends with
 // exit code 1, without installing the file it was asked to: it would
