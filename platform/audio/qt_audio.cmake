@@ -7,6 +7,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 target_sources(tvplatform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/qt_audio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pulse_reconnect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pulse_context_lock.cpp)
 target_link_libraries(tvplatform PRIVATE Qt6::Multimedia PkgConfig::PULSE ${CMAKE_DL_LIBS})
 
