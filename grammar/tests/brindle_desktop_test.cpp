@@ -13,8 +13,8 @@
 #include "platform/fs/program_folder.h"
 #include "platform/ipc/presence.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/desktop.h"
 #include "platform/ui/test_mode.h"
-#include "tools/demo/tests/e2e/desktop.h"
 
 namespace fs = std::filesystem;
 using tvtest::ChildProcess;

@@ -1,4 +1,4 @@
-#include "tools/demo/tests/e2e/desktop.h"
+#include "platform/testing/desktop.h"
 
 #include "platform/testing/child_process.h"
 
