@@ -3,6 +3,8 @@
 # real audio through one server, so they run one at a time (RUN_SERIAL).
 # pulse_context_lock.cpp makes Qt's PulseAudio engine end its connection
 # under its main loop's lock (see there): it stands in front of libpulse.
+# pulse_reconnect.cpp connects Qt's engines again to a sound server that
+# came back after Qt's own single retry.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 target_sources(tvplatform PRIVATE
