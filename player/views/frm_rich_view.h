@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "player/book/tv_document_views.h"
+#include "player/document/tv_document_views.h"
 #include "player/views/rich_text_layout.h"
 #include "player/views/text_pane_document.h"
 #include "player/views/view_ex_split_wnd.h"

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "player/book/tv_document_views.h"
+#include "player/document/tv_document_views.h"
 #include "player/views/sc_pad_edit.h"
 #include "player/views/view_ex_split_wnd.h"
 

@@ -1,6 +1,6 @@
 // The Talvane document against recording stand-ins of its panes, frame,
 // main window, sounds, text dialog and message box.
-#include "player/book/tv_document.h"
+#include "player/document/tv_document.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include "platform/testing/test_env.h"
 #include "player/book/book_info.h"
 #include "player/book/tests/content_fixture.h"
-#include "player/book/tests/document_fixture.h"
+#include "player/document/tests/document_fixture.h"
 #include "player/env/users.h"
 #include "tools/book/book_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "player/book/tv_document.h"
+#include "player/document/tv_document.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -30,8 +30,8 @@
 #include "player/book/quote_info.h"
 #include "player/book/talvane.h"
 #include "player/book/text_format.h"
-#include "player/book/tv_document_host.h"
-#include "player/book/tv_document_views.h"
+#include "player/document/tv_document_host.h"
+#include "player/document/tv_document_views.h"
 #include "player/env/error_info.h"
 
 struct TvDocumentServices {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/testing/test_env.h"
-#include "player/book/tests/document_fixture.h"
-#include "player/book/tv_document.h"
+#include "player/document/tests/document_fixture.h"
+#include "player/document/tv_document.h"
 #include "player/env/users.h"
 #include "player/install/packet_installer.h"
 #include "player/install/tests/installable_packet.h"
