@@ -27,7 +27,7 @@
 #include "player/shell/auto_install.h"
 #include "player/shell/book_files.h"
 #include "player/shell/load_switch.h"
-#include "player/shell/login_dlg.h"
+#include "player/shell/log_in.h"
 #include "player/shell/setup.h"
 #include "player/shell/shown_widgets_probe.h"
 #include "player/views/open_tv_dlg.h"
