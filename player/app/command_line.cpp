@@ -1,4 +1,4 @@
-#include "player/shell/command_line.h"
+#include "player/app/command_line.h"
 
 #include <cctype>
 #include <charconv>

@@ -9,8 +9,8 @@
 #include <QApplication>
 
 #include "platform/ui/quit_on_signal.h"
-#include "player/shell/app.h"
-#include "player/shell/program_services.h"
+#include "player/app/app.h"
+#include "player/app/program_services.h"
 
 int main(int argc, char** argv) {
   QApplication qt(argc, argv);

@@ -1,4 +1,4 @@
-#include "player/shell/book_files.h"
+#include "player/app/book_files.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "platform/ui/recording_sink.h"
 #include "player/book/book_info.h"
 #include "player/env/environment.h"
-#include "player/shell/command_line.h"
+#include "player/app/command_line.h"
 #include "tools/book/book_fixture.h"
 #include "tools/packet/packet_writer.h"
 

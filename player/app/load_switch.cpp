@@ -1,4 +1,4 @@
-#include "player/shell/load_switch.h"
+#include "player/app/load_switch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include "player/env/environment.h"
 #include "player/env/msg_box.h"
 #include "player/install/install_journal.h"
-#include "player/shell/command_line.h"
+#include "player/app/command_line.h"
 #include "shared/language/orv_language.h"
 
 namespace orv::shell {

@@ -1,4 +1,4 @@
-#include "player/shell/setup.h"
+#include "player/app/setup.h"
 
 #include <algorithm>
 #include <functional>
@@ -11,9 +11,9 @@
 #include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
 #include "player/env/file_util.h"
-#include "player/shell/app.h"
-#include "player/shell/file_types.h"
-#include "player/shell/load_switch.h"
+#include "player/app/app.h"
+#include "player/app/file_types.h"
+#include "player/app/load_switch.h"
 #include "shared/language/orv_language.h"
 
 #ifndef TV_SHIPS_BRINDLE

@@ -1,4 +1,4 @@
-#include "player/shell/book_files.h"
+#include "player/app/book_files.h"
 
 #include <system_error>
 #include <vector>

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "player/shell/load_switch.h"
+#include "player/app/load_switch.h"
 
 namespace orv::shell {
 

@@ -1,9 +1,9 @@
-#include "player/shell/log_in.h"
+#include "player/app/log_in.h"
 
 #include "platform/profile/ini_text.h"
 #include "player/env/environment.h"
 #include "player/env/users.h"
-#include "player/shell/command_line.h"
+#include "player/app/command_line.h"
 
 namespace orv::shell {
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/ui/test_mode.h"
 #include "player/audio/wave_file_dialog.h"
 #include "player/env/environment.h"
-#include "player/shell/program_services.h"
+#include "player/app/program_services.h"
 #include "shared/language/orv_language.h"
 
 namespace {

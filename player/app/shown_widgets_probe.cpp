@@ -1,4 +1,4 @@
-#include "player/shell/shown_widgets_probe.h"
+#include "player/app/shown_widgets_probe.h"
 
 #include <QAbstractButton>
 #include <QApplication>

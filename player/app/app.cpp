@@ -1,4 +1,4 @@
-#include "player/shell/app.h"
+#include "player/app/app.h"
 
 #include <dlfcn.h>
 
@@ -24,12 +24,12 @@
 #include "player/install/packet_installer.h"
 #include "player/shell/about_dlg.h"
 #include "player/shell/app_help.h"
-#include "player/shell/auto_install.h"
-#include "player/shell/book_files.h"
-#include "player/shell/load_switch.h"
-#include "player/shell/log_in.h"
-#include "player/shell/setup.h"
-#include "player/shell/shown_widgets_probe.h"
+#include "player/app/auto_install.h"
+#include "player/app/book_files.h"
+#include "player/app/load_switch.h"
+#include "player/app/log_in.h"
+#include "player/app/setup.h"
+#include "player/app/shown_widgets_probe.h"
 #include "player/views/open_tv_dlg.h"
 #include "player/views/prefs_dlg.h"
 #include "shared/language/orv_language.h"

@@ -1,4 +1,4 @@
-#include "player/shell/setup.h"
+#include "player/app/setup.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +17,10 @@
 #include "player/install/tests/installable_packet.h"
 #include "platform/ui/recording_sink.h"
 #include "player/env/environment.h"
-#include "player/shell/file_types.h"
-#include "player/shell/load_switch.h"
+#include "player/app/file_types.h"
+#include "player/app/load_switch.h"
 #include "player/env/file_util.h"
-#include "player/shell/app.h"
+#include "player/app/app.h"
 
 namespace {
 

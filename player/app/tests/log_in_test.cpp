@@ -1,4 +1,4 @@
-#include "player/shell/log_in.h"
+#include "player/app/log_in.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "platform/ui/recording_sink.h"
 #include "player/env/environment.h"
 #include "player/env/users.h"
-#include "player/shell/command_line.h"
+#include "player/app/command_line.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "player/shell/auto_install.h"
+#include "player/app/auto_install.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "player/shell/file_types.h"
+#include "player/app/file_types.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -26,7 +26,7 @@
 #include "player/book/talvane.h"
 #include "player/env/environment.h"
 #include "player/install/tests/installable_packet.h"
-#include "player/shell/app.h"
+#include "player/app/app.h"
 #include "player/shell/login_dlg.h"
 #include "platform/ui/test_mode.h"
 

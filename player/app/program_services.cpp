@@ -1,4 +1,4 @@
-#include "player/shell/program_services.h"
+#include "player/app/program_services.h"
 
 #include "iconlib/client/glyphary_library.h"
 #include "player/audio/wave_file_dialog_qt.h"

@@ -1,4 +1,4 @@
-#include "player/shell/load_switch.h"
+#include "player/app/load_switch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/testing/test_env.h"
-#include "player/shell/command_line.h"
+#include "player/app/command_line.h"
 
 namespace {
 

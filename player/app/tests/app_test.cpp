@@ -1,4 +1,4 @@
-#include "player/shell/app.h"
+#include "player/app/app.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +27,10 @@
 #include "player/book/book_info.h"
 #include "player/env/file_util.h"
 #include "player/install/install_dlg.h"
-#include "player/shell/auto_install.h"
-#include "player/shell/load_switch.h"
+#include "player/app/auto_install.h"
+#include "player/app/load_switch.h"
 #include "player/shell/login_dlg.h"
-#include "player/shell/setup.h"
+#include "player/app/setup.h"
 
 namespace {
 
