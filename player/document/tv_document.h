@@ -28,6 +28,7 @@
 #include "player/audio/recorded_voice.h"
 #include "player/book/info_bundle.h"
 #include "player/book/quote_info.h"
+#include "player/book/quote_status_bits.h"
 #include "player/book/talvane.h"
 #include "player/book/text_format.h"
 #include "player/document/tv_document_host.h"
@@ -49,19 +50,8 @@ struct TvDocumentServices {
 class COrv_TvDocument {
  public:
   // Bits of an Echomark's status word.
-  enum StatusBit : std::uint32_t {
-    kVisited = 0x1,           // made current at least once; the first-visit bits are valid
-    kSolved = 0x2,            // the last check found no edit in any reference word
-    kSomeWordCorrect = 0x4,   // at least one typed word entirely correct
-    kHasSpeeds = 0x40,        // more than one speed rendering
-    kWordsWithoutLinks = 0x80,
-    kHasComment = 0x100,
-    kHasIntroduction = 0x200,
-    kHasNonKeywords = 0x400,
-    kHasFixedWords = 0x800,
-    kNonKeywordsShown = 0x1000,
-    kFixedWordsShown = 0x2000,
-  };
+  using StatusBit = QuoteStatusBits::Bit;
+  using enum QuoteStatusBits::Bit;
   // Refresh flags of RefreshViews (see tv_document_views.h).
   enum RefreshFlag : unsigned {
     kRefreshSoFar = 0x2,
@@ -82,8 +72,8 @@ class COrv_TvDocument {
   };
   static constexpr int kFormatCount = 6;
   // Marks of SetWordMark.
-  static constexpr std::uint32_t kMarkLazy = 0x10000;
-  static constexpr std::uint32_t kMarkTyped = 0x20000;
+  static constexpr std::uint32_t kMarkLazy = COrv_QuoteInfo::kLazyMark;
+  static constexpr std::uint32_t kMarkTyped = COrv_QuoteInfo::kTypedMark;
   static constexpr std::uint32_t kMarkCorrect = 0x40000;
   // Refresh flags of SetWordMark: 4 refreshes the scratch pad, 2 rechecks.
   static constexpr unsigned kWordMarkRefreshPad = 0x4;
