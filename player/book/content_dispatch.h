@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "player/book/content_reader.h"
+#include "player/book/tvl_reader.h"
 #include "player/book/info_base.h"
 
 class COrv_TvlCoreIO {

@@ -1,4 +1,4 @@
-#include "player/book/content_reader.h"
+#include "player/book/tvl_reader.h"
 
 #include <algorithm>
 #include <new>
