@@ -1,4 +1,4 @@
-#include "player/install/progress_window.h"
+#include "player/install/install_progress_dlg.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
