@@ -139,15 +139,6 @@ class ShownWatcher : public QObject {
 
 }  // namespace
 
-COrv_MDIClientWnd::COrv_MDIClientWnd(QWidget* parent) : QMdiArea(parent) {}
-
-void COrv_MDIClientWnd::SetBackground(int mode, QColor colour, QImage picture) {
-  mode_ = mode;
-  colour_ = colour;
-  picture_ = std::move(picture);
-  viewport()->update();
-}
-
 void COrv_MDIClientWnd::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());
   const QRect r = viewport()->rect();
