@@ -29,6 +29,7 @@
 #include "player/book/quote_status_bits.h"
 #include "player/shell/main_frame.h"
 #include "player/shell/play_book.h"
+#include "player/shell/play_views.h"
 
 class COrv_AudioPanel;
 class COrv_CommandTable;
