@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "player/document/tv_document_views.h"
+#include "player/views/pattern_view.h"
 #include "player/views/rich_text_layout.h"
 #include "player/views/rich_view_edit.h"
 #include "player/views/text_pane_document.h"
-#include "player/views/view_ex_split_wnd.h"
 
 class QToolButton;
 

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "player/document/tv_document_views.h"
+#include "player/views/pattern_view.h"
 #include "player/views/sc_pad_edit.h"
-#include "player/views/view_ex_split_wnd.h"
 
 class QToolButton;
 
