@@ -9,7 +9,7 @@
 #include "platform/riff/riff.h"
 #include "platform/testing/test_env.h"
 #include "player/book/book_file_writer.h"
-#include "player/book/content_dispatch.h"
+#include "player/book/tvl_core_io.h"
 #include "player/book/info_bundle.h"
 #include "player/book/talvane.h"
 #include "player/book/tests/info_test_sink.h"

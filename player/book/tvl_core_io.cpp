@@ -1,4 +1,4 @@
-#include "player/book/content_dispatch.h"
+#include "player/book/tvl_core_io.h"
 
 #include "platform/fs/file.h"
 #include "player/book/talvane.h"
