@@ -27,7 +27,7 @@
 
 #include "platform/ipc/presence.h"
 #include "player/env/environment.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "player/app/command_line.h"
 #include "player/shell/main_frame.h"
 #include "player/views/typed_char_router.h"

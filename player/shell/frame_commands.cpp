@@ -20,7 +20,7 @@
 #include "player/book/quote_info.h"
 #include "player/book/quote_status_bits.h"
 #include "player/env/environment.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "player/env/msg_box.h"
 #include "player/shell/app_help.h"
 #include "player/shell/main_frame.h"

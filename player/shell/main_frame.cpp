@@ -28,7 +28,7 @@
 #include "player/audio/volume_dlg.h"
 #include "player/env/environment.h"
 #include "player/shell/three_way_splitter_frame.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "player/shell/login_dlg.h"
 #include "shared/dde/dde_server.h"
 #include "player/shell/document_play_book.h"

@@ -19,7 +19,7 @@
 #include "platform/ui/recording_sink.h"
 #include "player/book/quote_status_bits.h"
 #include "player/env/environment.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "player/shell/app_help.h"
 #include "player/shell/login_dlg.h"
 #include "player/shell/main_frame.h"

@@ -17,7 +17,7 @@
 
 #include "platform/testing/test_env.h"
 #include "platform/ui/help_viewer.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "player/shell/app_help.h"
 #include "player/shell/status_bar.h"
 #include "player/document/tests/document_fixture.h"

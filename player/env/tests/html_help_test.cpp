@@ -1,4 +1,4 @@
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 
 #include <gtest/gtest.h>
 
