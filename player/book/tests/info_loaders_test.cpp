@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/testing/test_env.h"
-#include "player/book/content_dispatch.h"
+#include "player/book/tvl_core_io.h"
 #include "player/book/info_bundle.h"
 #include "player/book/talvane.h"
 #include "player/book/tests/content_fixture.h"

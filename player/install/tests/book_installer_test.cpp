@@ -30,7 +30,7 @@
 #include "player/book/talvane.h"
 #include "player/env/environment.h"
 #include "player/install/packet_installer.h"
-#include "player/install/progress_window.h"
+#include "player/install/install_progress_dlg.h"
 #include "player/install/tests/installable_packet.h"
 #include "shared/language/orv_language.h"
 #include "shared/scrambler/scrambler.h"

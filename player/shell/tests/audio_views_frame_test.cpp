@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/ui/help_viewer.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 
 #include "player/audio/frag_selector_dlg.h"
 #include "player/audio/speech_view_dlg.h"

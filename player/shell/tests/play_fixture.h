@@ -15,6 +15,7 @@
 #include "platform/audio/virtual_device.h"
 #include "platform/ui/recording_sink.h"
 #include "player/shell/panels.h"
+#include "player/shell/play_views.h"
 #include "player/shell/tests/player_book.h"
 
 namespace playtest {
