@@ -28,7 +28,7 @@
 
 #include "bench/common/ratio_report.h"
 #include "platform/audio/dispatcher.h"
-#include "platform/audio/tests/qt_null_sink.h"
+#include "platform/testing/qt_null_sink.h"
 #include "platform/testing/sandbox.h"
 #include "platform/ui/recording_sink.h"
 #include "player/audio/wave_out_wnd.h"

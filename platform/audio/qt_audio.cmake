@@ -17,7 +17,7 @@ if(TV_BUILD_TESTS AND NOT TV_FUZZ)
   add_executable(platform_audio_qt_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/qt_audio_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/pulse_context_lock_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/qt_null_sink.cpp)
+    ${CMAKE_SOURCE_DIR}/platform/testing/qt_null_sink.cpp)
   target_link_libraries(platform_audio_qt_tests PRIVATE
     tvtest_qtmain tvplatform Qt6::Multimedia PkgConfig::PULSE GTest::gtest GTest::gmock)
   target_compile_definitions(platform_audio_qt_tests PRIVATE TV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
@@ -32,7 +32,7 @@ endif()
 if(TV_BUILD_TESTS AND NOT TV_FUZZ)
   add_executable(platform_audio_lost_server_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/qt_lost_server_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/qt_null_sink.cpp)
+    ${CMAKE_SOURCE_DIR}/platform/testing/qt_null_sink.cpp)
   target_link_libraries(platform_audio_lost_server_tests PRIVATE
     tvtest_qtmain tvplatform Qt6::Multimedia GTest::gtest)
   target_compile_definitions(platform_audio_lost_server_tests PRIVATE TV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -17,7 +17,7 @@
 #include "platform/fs/config_root.h"
 #include "platform/ipc/atoms.h"
 #include "platform/ipc/presence.h"
-#include "platform/ipc/tests/socket_folder_cleanup.h"
+#include "platform/testing/socket_folder_cleanup.h"
 #include "platform/profile/profile.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_env.h"

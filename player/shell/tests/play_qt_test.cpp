@@ -14,7 +14,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/dispatcher.h"
 #include "platform/audio/qt_audio.h"
-#include "platform/audio/tests/qt_null_sink.h"
+#include "platform/testing/qt_null_sink.h"
 #include "platform/riff/wav.h"
 #include "platform/testing/test_env.h"
 #include "platform/ui/recording_sink.h"

@@ -1,4 +1,4 @@
-#include "platform/audio/tests/qt_null_sink.h"
+#include "platform/testing/qt_null_sink.h"
 
 #include <QAudioFormat>
 #include <QCoreApplication>
