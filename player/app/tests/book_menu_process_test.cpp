@@ -21,7 +21,7 @@
 #include "platform/ui/recording_sink.h"
 #include "platform/win/window.h"
 #include "player/env/environment.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "player/views/open_tv_dlg.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "player/book/tests/content_fixture.h"
 #include "player/book/tests/damaged_speech.h"
 #include "player/env/environment.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "shared/scrambler/scrambler.h"
 #include "tools/book/book_fixture.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "grammar/tests/page_fixture.h"
+#include "tools/pages/page_fixture.h"
 #include "platform/fs/program_folder.h"
 #include "platform/ipc/atoms.h"
 #include "platform/ipc/presence.h"
@@ -25,7 +25,7 @@
 #include "player/book/quote_info.h"
 #include "player/book/talvane.h"
 #include "player/env/environment.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "player/app/app.h"
 #include "player/shell/login_dlg.h"
 #include "platform/ui/test_mode.h"

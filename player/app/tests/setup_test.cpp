@@ -14,7 +14,7 @@
 #include "platform/testing/test_env.h"
 #include "player/book/book_info.h"
 #include "player/install/packet_installer.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "platform/ui/recording_sink.h"
 #include "player/env/environment.h"
 #include "player/app/file_types.h"

@@ -11,7 +11,7 @@
 #include "player/document/tv_document.h"
 #include "player/env/users.h"
 #include "player/install/packet_installer.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "tools/packet/packet_writer.h"
 
 namespace {

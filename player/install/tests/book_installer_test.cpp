@@ -31,7 +31,7 @@
 #include "player/env/environment.h"
 #include "player/install/packet_installer.h"
 #include "player/install/install_progress_dlg.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "shared/language/orv_language.h"
 #include "shared/scrambler/scrambler.h"
 #include "tools/book/book_fixture.h"

@@ -10,7 +10,7 @@
 #include "player/book/talvane.h"
 #include "player/env/environment.h"
 #include "player/install/packet_installer.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "player/shell/tests/player_book.h"
 #include "tools/packet/packet_writer.h"
 
