@@ -35,7 +35,7 @@
 #include "player/audio/wave_play.h"
 #include "player/shell/main_frame.h"
 #include "player/shell/play_commands.h"
-#include "player/shell/tests/installed_book.h"
+#include "player/testing/installed_book.h"
 
 namespace {
 

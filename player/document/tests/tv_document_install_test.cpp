@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/testing/test_env.h"
-#include "player/document/tests/document_fixture.h"
+#include "player/testing/document_fixture.h"
 #include "player/document/tv_document.h"
 #include "player/env/users.h"
 #include "player/install/packet_installer.h"

@@ -20,8 +20,8 @@
 #include "platform/profile/profile.h"
 #include "platform/testing/test_env.h"
 #include "player/book/book_info.h"
-#include "player/book/tests/content_fixture.h"
-#include "player/document/tests/document_fixture.h"
+#include "player/testing/content_fixture.h"
+#include "player/testing/document_fixture.h"
 #include "player/env/users.h"
 #include "tools/book/book_fixture.h"
 

@@ -24,7 +24,7 @@
 #include "player/shell/frame_state.h"
 #include "player/shell/panels.h"
 #include "player/shell/play_commands.h"
-#include "player/shell/tests/installed_book.h"
+#include "player/testing/installed_book.h"
 #include "player/shell/tests/play_fixture.h"
 #include "shared/language/english_module.h"
 #include "shared/language/orv_language.h"

@@ -14,7 +14,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/recording_sink.h"
 #include "player/book/talvane.h"
-#include "player/book/tests/content_fixture.h"
+#include "player/testing/content_fixture.h"
 #include "player/document/tv_document.h"
 #include "player/env/environment.h"
 #include "tools/book/book_fixture.h"

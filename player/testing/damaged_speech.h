@@ -15,7 +15,7 @@
 
 #include "platform/riff/riff.h"
 #include "platform/testing/test_env.h"
-#include "player/book/tests/content_fixture.h"
+#include "player/testing/content_fixture.h"
 #include "shared/scrambler/scrambler.h"
 #include "tools/book/book_fixture.h"
 
