@@ -11,7 +11,7 @@
 #include "player/env/environment.h"
 #include "player/install/packet_installer.h"
 #include "tools/packet/installable_packet.h"
-#include "player/shell/tests/player_book.h"
+#include "player/testing/player_book.h"
 #include "tools/packet/packet_writer.h"
 
 namespace playtest {
