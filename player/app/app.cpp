@@ -47,6 +47,7 @@ constexpr int kStrNoDefaultDataPath = 20253;
 constexpr int kStrSwitchedToDefault = 20254;
 constexpr int kStrSocketFolderUnusable = 20640;
 constexpr int kStrForeignFolder = 20641;
+constexpr int kStrHandOverNotTaken = 20643;
 constexpr int kInstallAllChecks = 15;
 constexpr int kCmdAbout = 57664;
 constexpr const char* kFrameTitle = "Talvane Player";
@@ -91,6 +92,7 @@ const char* stepName(COrv_App::Step step) {
     case COrv_App::Step::kLoad: return "load";
     case COrv_App::Step::kNoStart: return "nostart";
     case COrv_App::Step::kHandOver: return "hand-over";
+    case COrv_App::Step::kHandOverFailed: return "hand-over failed";
     case COrv_App::Step::kUninstall: return "uninstall";
     case COrv_App::Step::kInstall: return "install";
     case COrv_App::Step::kCheckSetup: return "setup";
@@ -183,7 +185,14 @@ bool COrv_App::InitInstance(const std::vector<std::string>& args) {
   DeleteStartupShortcut();
 
   if (!first) {
-    handOver();
+    // A book the running player did not take is opened by nobody: said so.
+    if (!handOver() && m_cmd.m_bBook) {
+      const COrv_Language lang;
+      tellAtStart(QString::fromStdString(lang.LoadString(kStrHandOverNotTaken))
+                      .arg(QString::fromStdString(plat::text::shownText(m_cmd.m_strBook)))
+                      .toStdString());
+      return end(Step::kHandOverFailed);
+    }
     return end(Step::kHandOver);
   }
 
@@ -305,9 +314,13 @@ bool COrv_App::socketFolderFailed() {
                                .arg(QString::fromStdString(plat::text::shownText(fault.folder)),
                                     QString::fromStdString(reason))
                                .toStdString();
-  std::fprintf(stderr, "orvex: %s\n", text.c_str());
-  plat::ui::MessageBox(text, lang.LoadString(kStrErrorCaption), plat::ui::MB_ICONHAND);
+  tellAtStart(text);
   return end(Step::kSocketFolder);
+}
+
+void COrv_App::tellAtStart(const std::string& text) {
+  std::fprintf(stderr, "orvex: %s\n", text.c_str());
+  plat::ui::MessageBox(text, COrv_Language().LoadString(kStrErrorCaption), plat::ui::MB_ICONHAND);
 }
 
 int COrv_App::RegisterFrameClass() {

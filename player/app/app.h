@@ -112,6 +112,7 @@ class COrv_App : public plat::ipc::PresenceHandler {
     kLoad,
     kNoStart,
     kHandOver,
+    kHandOverFailed,
     kUninstall,
     kInstall,
     kCheckSetup,
@@ -166,6 +167,8 @@ class COrv_App : public plat::ipc::PresenceHandler {
   // The frame class's folder cannot be used: told in a box and on standard
   // error, and the start ends.
   bool socketFolderFailed();
+  // Tells why the start ends: a box and the same line on standard error.
+  static void tellAtStart(const std::string& text);
   bool handOver();
   std::filesystem::path programFolder() const;
 

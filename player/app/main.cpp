@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   // A start that failed ends the program with 1 after its box: a file the
   // load switch refused, no audio device, a socket folder that cannot be
   // used, a data path that cannot be made, an installation to repair, a
-  // main window that cannot be made. The shell or script that started the
+  // main window that cannot be made, a book the running player did not take. The shell or script that started the
   // player learns that it did not do what was asked. The ends that did
   // what was asked (hand-over, -nostart, -instal, -uninstal) give 0.
   using Step = orv::shell::COrv_App::Step;

@@ -368,6 +368,8 @@ const StringEntry kStrings[] = {
     {20641, "it belongs to another user"},
     // The load switch: an installed book whose content file is gone.
     {20642, "the Talvane is installed, but its content file cannot be found"},
+    // A second start whose book the running player did not take.
+    {20643, "The Talvane Player that is running did not take the request to open %1."},
 };
 
 MenuItem cmd(int id, const char* caption) { return MenuItem::command(id, caption); }

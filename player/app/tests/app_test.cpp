@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -320,6 +323,29 @@ TEST_F(App, AnUnusableSocketFolderEndsTheStartWithItsReason) {
   EXPECT_TRUE(loadSwitch.installed.empty());
   EXPECT_FALSE(app.MarkedDataPath());
   EXPECT_FALSE(fs::exists(HelpSpy::activeLog()));
+}
+
+// A running player that holds the class but takes nothing (stuck, or
+// ending) is told of when a book was handed to it: nobody opens the book.
+TEST_F(App, ABookTheRunningPlayerDoesNotTakeIsTold) {
+  // The class held by its lock alone, nobody listening.
+  const int fd = ::open(plat::ipc::classLockPath("Kestrelle").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+  testing::internal::CaptureStderr();
+  {
+    COrv_App app(services());
+    EXPECT_FALSE(app.InitInstance({"-tv", "HAMLET"}));
+    EXPECT_EQ(app.EndedAt(), Step::kHandOverFailed);
+  }
+  const std::string error = testing::internal::GetCapturedStderr();
+  ::close(fd);
+  const std::string text = "The Talvane Player that is running did not take the request to open HAMLET.";
+  EXPECT_EQ(boxTexts(), std::vector<std::string>{text});
+  EXPECT_EQ(error, "orvex: " + text + "\n");
 }
 
 TEST_F(App, InstallSwitchesReachTheSetupOnlyAlone) {
