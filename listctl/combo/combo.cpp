@@ -148,10 +148,11 @@ void setListCurrent(CbxInstance* c, int index) {
 
 int visibleRows(CbxInstance* c) {
   LbxInstance* li = listOf(c);
-  if (!li || li->rowHeight <= 0) return 1;
+  const int row = li ? view::rowHeightOf(li, -1) : 0;
+  if (row <= 0) return 1;
   pw::RECT r;
   pw::GetClientRect(c->list, &r);
-  return std::max(1, (static_cast<int>(r.bottom) - li->headerHeight) / li->rowHeight);
+  return std::max(1, (static_cast<int>(r.bottom) - li->headerHeight) / row);
 }
 
 void scrollIntoView(CbxInstance* c, int index) {
@@ -288,10 +289,7 @@ void removeHook() {
 // Height of `rows` rows of the list, with its frame and header.
 int listHeight(CbxInstance* c, LbxInstance* li, int rows) {
   int h = 0;
-  for (int i = 0; i < rows; ++i) {
-    const int own = lbxRowHeight(li, li->topIndex + i);
-    h += own >= 0 ? own : li->rowHeight;
-  }
+  for (int i = 0; i < rows; ++i) h += view::rowHeightOf(li, li->topIndex + i);
   pw::RECT wr, cr;
   pw::GetWindowRect(c->list, &wr);
   pw::GetClientRect(c->list, &cr);
@@ -1135,8 +1133,7 @@ int rowAt(LbxInstance* li, int y) {
   y -= std::max(li->headerHeight, 0);
   if (y < 0) return -1;
   for (int i = li->topIndex; i < li->itemCount; ++i) {
-    const int own = lbxRowHeight(li, i);
-    const int h = own >= 0 ? own : li->rowHeight;
+    const int h = view::rowHeightOf(li, i);
     if (y < h) return i;
     y -= h;
   }

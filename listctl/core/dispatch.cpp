@@ -48,12 +48,21 @@ void measureFont(LbxInstance* inst, HWND hwnd) {
   inst->accentRoom = std::max(0, pw::GetTextInkAscent(dc) - static_cast<int>(tm.tmAscent));
   if (old) pw::SelectObject(dc, old);
   pw::ReleaseDC(hwnd, dc);
-  if (!(inst->style & LBS_OWNERDRAWFIXED)) inst->rowHeight = tm.tmHeight + tm.tmExternalLeading + inst->accentRoom;
+  if (!(inst->style & LBS_OWNERDRAWFIXED) && !inst->rowHeightSet)
+    inst->rowHeight = tm.tmHeight + tm.tmExternalLeading + inst->accentRoom;
   inst->columnWidth = tm.tmAveCharWidth;
 }
 void metricsStep(LbxInstance* inst, HWND hwnd) {
   measureFont(inst, hwnd);
   relayStep(inst, hwnd);
+}
+
+// A look property may change the room automatic rows keep for edges and
+// lines: the rows and the bars are laid out again.
+void lookChanged(LbxInstance* inst, HWND hwnd) {
+  if (!view::updateLookRoom(inst)) return;
+  postPending(inst, 0x609);
+  invalidateStep(inst, hwnd);
 }
 
 bool keyEvents(LbxInstance* inst) { return inst->keyNotify && viewValue(inst, kEnableKeyEvents) != 0; }
@@ -219,8 +228,7 @@ DispatchResult listBoxMessage(LbxInstance* inst, HWND hwnd, UINT msg, WPARAM wPa
       return val(1);
     case LB_GETITEMHEIGHT: {
       if (static_cast<int>(wParam) == -1) return val(view::geometry(inst).headerHeight());
-      const int own = storeItemHeight(inst, static_cast<int>(wParam));
-      return val(own >= 0 ? own : inst->rowHeight);
+      return val(view::rowHeightOf(inst, static_cast<int>(wParam)));
     }
     case LB_GETHITROW:
       return val(inst->hitRow);
@@ -564,8 +572,11 @@ DispatchResult ListBoxDispatch(LbxInstance* inst, HWND hwnd, UINT msg, WPARAM wP
       if (inst->hitRow < 0 || inst->hitColumn == kNoHandle) return val(-1);
       return val(pw::MAKELONG(inst->hitColumn, inst->hitRow));
     case kMsgSetProperty:
-    case kMsgSetPropertyAlias:
-      return val(propertySet(inst, hwnd, wParam, lParam));
+    case kMsgSetPropertyAlias: {
+      const LRESULT r = propertySet(inst, hwnd, wParam, lParam);
+      if (instanceOf(hwnd) == inst) lookChanged(inst, hwnd);
+      return val(r);
+    }
     case kMsgGetProperty:
     case kMsgGetPropertyAlias:
       return val(propertyGet(inst, hwnd, wParam, lParam));
@@ -608,8 +619,11 @@ DispatchResult ListBoxDispatch(LbxInstance* inst, HWND hwnd, UINT msg, WPARAM wP
     case kMsgTipQuery2:  // the tip's cell: row in the high, column in the low half; -1 when none
       if (!inst->tipWindow) return val(-1);
       return val(pw::MAKELONG(static_cast<pw::WORD>(inst->tipColumn), static_cast<pw::WORD>(inst->tipRow)));
-    case kMsgLoadState:  // lParam: a block made by the save message, which stays the caller's
-      return val(state::setStateBlob(inst, state::kStateProperty, reinterpret_cast<pw::HGLOBAL>(lParam)));
+    case kMsgLoadState: {  // lParam: a block made by the save message, which stays the caller's
+      const LRESULT r = state::setStateBlob(inst, state::kStateProperty, reinterpret_cast<pw::HGLOBAL>(lParam));
+      if (instanceOf(hwnd) == inst) lookChanged(inst, hwnd);
+      return val(r);
+    }
     case kMsgSaveState:  // a new block the caller frees, 0 when the stream could not be made
       return val(reinterpret_cast<LRESULT>(state::getStateBlob(inst, state::kStateProperty)));
     default:

@@ -505,6 +505,90 @@ TEST_F(ListLook, LineStyleNoneForRowsHidesTheDefaultAndTheOldHorizontalLines) {
   EXPECT_EQ(s.client(kColumn - 1, s.rowTop(0) + 1), rgb(kRed)) << "columns keep the default record";
 }
 
+// ---- text beside the edges and lines
+
+// One row "Ölkanne" (its dots are the first pixels an edge takes), selected,
+// its text green on cyan; the header's text green as well.
+struct TextPixels {
+  int header = 0, rows = 0;  // green pixels in the header and in the rows area
+  int headerHeight = 0, rowHeight = 0;
+};
+
+TEST_F(ListLook, EdgesAndLinesOfEveryStyleAndWidthLeaveTheTextWhole) {
+  struct Look {
+    std::string name;
+    std::vector<std::pair<int, int>> props;  // id, value, in order
+  };
+  std::vector<Look> looks;
+  const int edgeWidths[] = {-1, 0, 1, 2, 3, 6};
+  for (int style : {1, 2})  // Sel3DStyle lowered, raised
+    for (int w : edgeWidths)
+      looks.push_back({"selection edge style " + std::to_string(style) + " width " + std::to_string(w),
+                       {{42, style}, {47, w}}});
+  for (int style : {0, 1, 2, 3})  // Header3DStyle
+    for (int w : edgeWidths)
+      looks.push_back({"header edge style " + std::to_string(style) + " width " + std::to_string(w),
+                       {{59, style}, {60, w}}});
+  // Line records for rows, columns, the default and the header columns, in
+  // every style with a line, with flat and 3-D widths from none to wide.
+  for (int applyTo : {0, 1, 2, 3})
+    for (int style = 2; style <= 6; ++style)
+      for (int w : {-1, 0, 1, 3})
+        for (int w3D : {0, 1, 2})
+          looks.push_back({"lines " + std::to_string(applyTo) + " style " + std::to_string(style) + " widths " +
+                               std::to_string(w) + "/" + std::to_string(w3D),
+                           {{195, applyTo}, {194, style}, {41, w}, {193, w3D}, {195, 0}}});
+  // The legacy row and column lines.
+  for (int id : {39, 40})
+    for (int style = 1; style <= 3; ++style)
+      looks.push_back({"legacy line " + std::to_string(id) + " style " + std::to_string(style), {{id, style}}});
+
+  const QRgb ink = rgb(kGreen);
+  auto paintOne = [&](const Look* look, int rowHeight) {
+    HWND h = makeList({"Ölkanne\tÖlkanne"});
+    colour(h, 3, kGreen);
+    colour(h, 44, kGreen);  // SelForeColor
+    colour(h, 43, kCyan);   // SelBackColor
+    colour(h, 56, kGreen);  // HeaderForeColor
+    colour(h, 45, kYellow);
+    colour(h, 46, kBlue);
+    colour(h, 190, kRed);
+    colour(h, 191, kYellow);
+    colour(h, 192, kBlue);
+    SendMessage(h, lx::LB_SETCURSEL, 0, 0);
+    if (rowHeight) {
+      prop(h, 29, -1);
+      prop(h, 78, rowHeight);
+    }
+    if (look)
+      for (const auto& [id, v] : look->props) prop(h, id, v);
+    const Shot s = shot(h);
+    TextPixels t;
+    t.headerHeight = s.header;
+    t.rowHeight = s.row;
+    t.header = s.count(ink, 0, 0, 2 * kColumn, s.header);
+    t.rows = s.count(ink, 0, s.header, 2 * kColumn, s.header + 3 * s.row);
+    DestroyWindow(h);
+    return t;
+  };
+  const TextPixels plain = paintOne(nullptr, 0);
+  ASSERT_GT(plain.rows, 40);
+  ASSERT_GT(plain.header, 20);
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.name);
+    // Automatic heights grow: every pixel of the text shows.
+    const TextPixels t = paintOne(&look, 0);
+    EXPECT_EQ(t.rows, plain.rows);
+    EXPECT_EQ(t.header, plain.header);
+    EXPECT_GE(t.rowHeight, plain.rowHeight);
+    // A height that was set stays; the text is cut inside the edges, and
+    // what shows of it shows nowhere else.
+    const TextPixels fixed = paintOne(&look, plain.rowHeight);
+    EXPECT_EQ(fixed.rowHeight, plain.rowHeight);
+    EXPECT_LE(fixed.rows, plain.rows);
+  }
+}
+
 // ---- vertical alignment
 
 TEST_F(ListLook, TextAndPicturesAlignVertically) {
