@@ -676,6 +676,155 @@ TEST_F(ListLook, RowsLeaveRoomForAccentedCapitals) {
   DeleteObject(font);
 }
 
+// ---- a restored list
+
+// Pixels that differ between two grabs of the same size (all of them when
+// the sizes differ).
+int differing(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+  return n;
+}
+
+// Saves `from`'s state and loads it into `into`.
+void carryState(HWND from, HWND into) {
+  auto block = reinterpret_cast<HGLOBAL>(SendMessage(from, lx::kMsgSaveState, 0, 0));
+  ASSERT_TRUE(block);
+  EXPECT_EQ(SendMessage(into, lx::kMsgLoadState, 0, reinterpret_cast<LPARAM>(block)), 0);
+  GlobalFree(block);
+}
+
+TEST_F(ListLook, AListLoadedFromItsSavedStatePaintsAsTheSavedOne) {
+  std::uint32_t bits[36];
+  for (auto& px : bits) px = 0x00E01010;
+  HBITMAP red = CreateBitmap(6, 6, 1, 32, bits);
+  ASSERT_TRUE(red);
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> set;
+  };
+  const Case cases[] = {
+      {"plain, with the system's raised header", [](HWND) {}},
+      {"header edges raised 2 wide", [](HWND h) { prop(h, 59, 3); prop(h, 60, 2); }},
+      {"header edges none", [](HWND h) { prop(h, 59, 0); }},
+      {"selection edge raised 2 wide in its colours",
+       [](HWND h) {
+         prop(h, 42, 2);
+         prop(h, 47, 2);
+         colour(h, 45, kYellow);
+         colour(h, 46, kBlue);
+         SendMessage(h, lx::LB_SETCURSEL, 1, 0);
+       }},
+      {"selection edge lowered, default colours", [](HWND h) { prop(h, 42, 1); SendMessage(h, lx::LB_SETCURSEL, 2, 0); }},
+      {"row lines lowered with a line, column lines raised",
+       [](HWND h) {
+         prop(h, 195, 1);
+         prop(h, 194, 5);
+         prop(h, 41, 3);
+         prop(h, 193, 2);
+         colour(h, 190, kRed);
+         prop(h, 195, 2);
+         prop(h, 194, 4);
+         prop(h, 195, 0);
+       }},
+      {"legacy row lines", [](HWND h) { prop(h, 39, 1); colour(h, 38, kGreen); }},
+      {"groups over the columns",
+       [](HWND h) {
+         prop(h, 206, 1);
+         for (int c = 0; c < 2; ++c) {
+           prop(h, 28, c);
+           prop(h, 203, 0);
+         }
+         prop(h, 197, 0);
+         prop(h, 199, reinterpret_cast<LPARAM>("Words"));
+       }},
+      {"a column picture, right aligned",
+       [&](HWND h) {
+         prop(h, 28, 1);
+         lindra::props::PictureBlock pic{1, 0, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(red)), 0, 0};
+         prop(h, 139, reinterpret_cast<LPARAM>(&pic));
+         prop(h, 141, 2);
+       }},
+      {"list and header fonts",
+       [](HWND h) {
+         prop(h, 503, reinterpret_cast<LPARAM>("DejaVu Serif"));
+         float size = 12;
+         prop(h, 504, reinterpret_cast<LPARAM>(&size));
+         prop(h, 501, 1);
+         prop(h, 50, 1);
+         prop(h, 51, 1);
+       }},
+      {"a row height set, text bottom-aligned in colours",
+       [](HWND h) {
+         prop(h, 29, -1);
+         prop(h, 78, 24);
+         prop(h, 213, 2);
+         colour(h, 3, kMagenta);
+         prop(h, 92, 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND saved = makeList();
+    c.set(saved);
+    HWND loaded = CreateWindow(lx::kListClass, "", WS_POPUP | WS_VISIBLE | lx::LBS_NOTIFY, 0, 0, kWidth, kHeight,
+                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(loaded);
+    windows_.push_back(loaded);
+    carryState(saved, loaded);
+    const Shot a = shot(saved), b = shot(loaded);
+    EXPECT_EQ(b.row, a.row);
+    EXPECT_EQ(b.header, a.header);
+    EXPECT_EQ(differing(a.img, b.img), 0) << c.name;
+    DestroyWindow(saved);
+    DestroyWindow(loaded);
+  }
+  DeleteObject(red);
+}
+
+TEST_F(ListLook, AComboLoadedFromItsSavedStatePaintsAsTheSavedOne) {
+  auto makeCombo = [&] {
+    HWND h = CreateWindow(lx::kComboClass, "", WS_POPUP | WS_VISIBLE | lx::CBS_DROPDOWNLIST, 0, 0, 180, 26, nullptr,
+                          nullptr, nullptr, nullptr);
+    EXPECT_TRUE(h);
+    windows_.push_back(h);
+    return h;
+  };
+  HWND saved = makeCombo();
+  prop(saved, 71, 1);
+  prop(saved, 32, 2);
+  prop(saved, 58, 1);
+  for (const char* r : {"Öl\tone", "Brot\ttwo", "Käse\tthree"})
+    SendMessage(saved, lx::CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r));
+  SendMessage(saved, lx::CB_SETCURSEL, 1, 0);
+  colour(saved, 2, kBack);
+  prop(saved, 42, 2);
+  prop(saved, 47, 2);
+  prop(saved, 59, 3);
+  prop(saved, 181, 2);  // the combo's own frame: a red border
+  prop(saved, 114, 1);
+  prop(saved, 116, 2);
+  colour(saved, 115, kRed);
+  prop(saved, 181, 0);
+  HWND loaded = makeCombo();
+  carryState(saved, loaded);
+  SendMessage(loaded, lx::CB_SETCURSEL, 1, 0);
+  EXPECT_EQ(differing(shot(saved).img, shot(loaded).img), 0) << "the combos";
+  // Their lists, shown at one size.
+  HWND lists[2];
+  Shot shots[2];
+  for (int i = 0; i < 2; ++i) {
+    lists[i] = reinterpret_cast<HWND>(SendMessage(i ? loaded : saved, lx::kCbxGetList, 0, 0));
+    ASSERT_TRUE(lists[i]);
+    SetWindowPos(lists[i], nullptr, 0, 40, 180, 90, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    shots[i] = shot(lists[i]);
+  }
+  EXPECT_EQ(shots[1].row, shots[0].row);
+  EXPECT_EQ(differing(shots[0].img, shots[1].img), 0) << "their lists";
+}
+
 // ---- the combo's own frame
 
 TEST_F(ListLook, ComboFrameFollowsTheFramePropertiesByApplyTo) {
