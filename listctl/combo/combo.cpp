@@ -522,6 +522,17 @@ void comboKey(CbxInstance* c, WPARAM key, LPARAM lParam) {
   listKey(c, k);
 }
 
+// While the list is open, Enter and Esc are the combo's (they close the
+// list), not the dialog's default button and cancel: the dialog code asked
+// with such a key's message (lParam) adds DLGC_WANTALLKEYS.
+LRESULT wantsListKey(const CbxInstance* c, LPARAM l) {
+  const auto* m = reinterpret_cast<const pw::MSG*>(l);
+  if (!c->dropped || !m || (m->message != pw::WM_KEYDOWN && m->message != pw::WM_SYSKEYDOWN)) return 0;
+  return m->wParam == static_cast<WPARAM>(pw::VK_RETURN) || m->wParam == static_cast<WPARAM>(pw::VK_ESCAPE)
+             ? pw::DLGC_WANTALLKEYS
+             : 0;
+}
+
 // Keys on the edit child; answers true when the edit must not see the key.
 bool editKey(CbxInstance* c, int k, LPARAM lParam) {
   const bool alt = (lParam & (1 << 29)) != 0 || pw::GetKeyState(pw::VK_MENU) < 0;
@@ -1373,7 +1384,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       focusLeft(c, reinterpret_cast<HWND>(w));
       return 0;
     case pw::WM_GETDLGCODE:
-      return pw::DLGC_WANTARROWS | pw::DLGC_WANTCHARS | pw::DLGC_HASSETSEL;
+      return pw::DLGC_WANTARROWS | pw::DLGC_WANTCHARS | pw::DLGC_HASSETSEL | wantsListKey(c, l);
     case pw::WM_KEYDOWN:
     case pw::WM_SYSKEYDOWN:
       if (c->edit && pw::GetFocus() == c->edit) return pw::SendMessage(c->edit, msg, w, l);
@@ -1442,6 +1453,8 @@ LRESULT CB_EditProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       if (comboOf(combo) == c) focusLeft(c, reinterpret_cast<HWND>(w));
       return r;
     }
+    case pw::WM_GETDLGCODE:
+      return pw::CallWindowProc(base, hwnd, msg, w, l) | wantsListKey(c, l);
     case pw::WM_VSCROLL: {
       if (c->dropped) return toList(c, msg, w, l);
       const int code = pw::LOWORD(w);
