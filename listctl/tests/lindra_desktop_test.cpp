@@ -1,9 +1,11 @@
-// The combo under a private X server with real clicks and keys (xdotool),
-// in a Qt dialog: after mouse picks and keyboard opens in every order, Up,
-// Down, Enter and Esc still reach the open list, and Esc on a closed combo
-// is the dialog's again.
+// Lindra under a private X server with real clicks, keys and pointer moves
+// (xdotool), in a Qt dialog: the combo's keys reach its open list after
+// mouse picks and keyboard opens in every order (and Esc on a closed combo
+// is the dialog's again); a list's text tip goes soon after the pointer
+// leaves the list in one jump.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 
 #include <sstream>
@@ -49,28 +51,41 @@ struct Probe {
   std::string rows, state;
 };
 
-TEST(ComboOnADesktop, KeysReachTheOpenListAfterMousePicksAndKeyboardOpens) {
-  for (const char* tool : {"Xvfb", "xdotool"})
-    if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
-  e2e::Desktop desktop;
-  std::string why;
-  ASSERT_TRUE(desktop.start(&why)) << why;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DISPLAY", desktop.display());
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  tvtest::relaxSanitizersForX11(env);
+class LindraOnADesktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool"})
+      if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    std::string why;
+    ASSERT_TRUE(desktop_.start(&why)) << why;
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert("DISPLAY", desktop_.display());
+    env_.insert("QT_QPA_PLATFORM", "xcb");
+    tvtest::relaxSanitizersForX11(env_);
+  }
+  // Two numbers after the first word of a line.
+  static std::pair<int, int> place(const std::string& line) {
+    std::istringstream in(line.substr(line.find(' ') + 1));
+    int x = 0, y = 0;
+    in >> x >> y;
+    return {x, y};
+  }
+  e2e::Desktop desktop_;
+  QProcessEnvironment env_;
+};
 
-  for (const char* style : {"list", "edit"}) {
+TEST_F(LindraOnADesktop, ComboKeysReachTheOpenListAfterMousePicksAndKeyboardOpens) {
+  e2e::Desktop& desktop = desktop_;
+  for (const char* style : {"combo-list", "combo-edit"}) {
     SCOPED_TRACE(style);
-    const std::string focus = std::string(" focus=") + (std::string(style) == "list" ? "combo" : "edit");
-    ChildProcess process(TV_COMBO_PROBE, {style}, QProcess::ForwardedErrorChannel, env);
+    const std::string focus = std::string(" focus=") + (std::string(style) == "combo-list" ? "combo" : "edit");
+    ChildProcess process(TV_LINDRA_PROBE, {style}, QProcess::ForwardedErrorChannel, env_);
     Probe probe(process);
     const std::string button = probe.next("button ", 30000);
     ASSERT_FALSE(button.empty());
-    int bx = 0, by = 0;
-    std::istringstream(button.substr(7)) >> bx >> by;
-    ASSERT_TRUE(desktop.waitForWindow("Combo probe"));
-    ASSERT_TRUE(desktop.focus("Combo probe"));
+    const auto [bx, by] = place(button);
+    ASSERT_TRUE(desktop.waitForWindow("Lindra probe"));
+    ASSERT_TRUE(desktop.focus("Lindra probe"));
     ASSERT_EQ(probe.waitState("state open=0 text=" + focus), "state open=0 text=" + focus);
 
     auto expect = [&](const char* step, bool open, const char* text) {
@@ -108,6 +123,29 @@ TEST(ComboOnADesktop, KeysReachTheOpenListAfterMousePicksAndKeyboardOpens) {
     // On a closed list Esc is the dialog's: it closes.
     desktop.key("Escape");
     EXPECT_EQ(process.exitCode(10000), 0) << "Esc on the closed combo closes the dialog";
+  }
+}
+
+TEST_F(LindraOnADesktop, ATextTipGoesSoonAfterThePointerLeavesTheListInOneJump) {
+  ChildProcess process(TV_LINDRA_PROBE, {"tips"}, QProcess::ForwardedErrorChannel, env_);
+  Probe probe(process);
+  const std::string row = probe.next("row ", 30000);
+  ASSERT_FALSE(row.empty());
+  const auto [x, y] = place(row);
+  ASSERT_TRUE(desktop_.waitForWindow("Lindra probe"));
+  ASSERT_EQ(probe.next("tip "), "tip 0");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    desktop_.movePointer(x, y);
+    desktop_.movePointer(x + 2, y);  // a move on the cell: the tip's delay starts
+    ASSERT_EQ(probe.next("tip "), "tip 1");
+    // Off the dialog in one jump: no move reaches the list there.
+    QElapsedTimer left;
+    left.start();
+    desktop_.movePointer(900, 700);
+    EXPECT_EQ(probe.next("tip ", 5000), "tip 0") << "the tip stays after the pointer left";
+    // The tip's watch looks every 100 ms; the rest is this busy machine.
+    EXPECT_LT(left.elapsed(), 2000);
   }
 }
 
