@@ -580,8 +580,8 @@ DispatchResult ListBoxDispatch(LbxInstance* inst, HWND hwnd, UINT msg, WPARAM wP
     case kMsgGetProperty:
     case kMsgGetPropertyAlias:
       return val(propertyGet(inst, hwnd, wParam, lParam));
-    case kMsgSetValueBlock:
-      return val(LB_ERR);
+    case kMsgSetValueBlock:  // wParam: the position; lParam: the block (listctl/state/saved_state.h)
+      return val(state::setValueBlock(inst, wParam, lParam));
     case kMsgRecomputeMetrics:
       postPending(inst, 0x609);
       return val(0);

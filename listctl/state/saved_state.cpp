@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -115,8 +116,8 @@ constexpr std::size_t entrySize(const EntryField (&fields)[N]) {
   for (const EntryField& f : fields) n += f.width;
   return n;
 }
-static_assert(entrySize(kGroupFields) == 18);
-static_assert(entrySize(kColumnFields) == 30);
+static_assert(entrySize(kGroupFields) == kValueBlockGroupEntry);
+static_assert(entrySize(kColumnFields) == kValueBlockColumnEntry);
 static_assert(entrySize(kTipFields) == 15);
 
 void putLE(std::uint8_t* p, std::uint32_t v, std::size_t width) {
@@ -1257,6 +1258,61 @@ void applyModel(LbxInstance* inst, const StateModel& m, StateReader records) {
 }
 
 }  // namespace
+
+namespace {
+
+// Applies an entry field by field, each through its property; false at the
+// first value a property refuses (the fields before it are set).
+template <std::size_t N>
+bool applyEntryChecked(LbxInstance* inst, const EntryField (&fields)[N], const std::uint8_t* in) {
+  for (const EntryField& f : fields) {
+    if (f.id) {
+      LRESULT r;
+      if (typeOf(f.id) == props::Float) {
+        const std::uint32_t bits = getLE(in, f.width);
+        float v;
+        std::memcpy(&v, &bits, 4);
+        r = std::isfinite(v) ? propertySetFloat(inst, f.id, v) : LB_ERR;
+      } else {
+        r = propertySetNumber(inst, f.id, signedLE(in, f.width));
+      }
+      if (r != 0) return false;
+    }
+    in += f.width;
+  }
+  return true;
+}
+
+template <std::size_t N>
+LRESULT setBlockEntry(LbxInstance* inst, const EntryField (&fields)[N], int selector, int position,
+                      const std::uint8_t* entry) {
+  const auto was = static_cast<std::int32_t>(getField(inst, selector));
+  propertySetNumber(inst, selector, position);
+  std::vector<std::uint8_t> old(entrySize(fields));
+  writeEntry(inst, fields, old.data());
+  const bool ok = applyEntryChecked(inst, fields, entry);
+  if (!ok) applyEntry(inst, fields, old.data());  // refused whole
+  propertySetNumber(inst, selector, was);
+  return ok ? 0 : LB_ERR;
+}
+
+}  // namespace
+
+LRESULT setValueBlock(LbxInstance* inst, WPARAM position, LPARAM block) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(block);
+  if (!p) return LB_ERR;
+  const std::uint32_t kind = getLE(p, 2), length = getLE(p + 2, 2);
+  const std::uint8_t* entry = p + kValueBlockHead;
+  const bool column = kind == kValueBlockColumn;
+  if (!column && kind != kValueBlockGroup) return LB_ERR;
+  if (length != (column ? kValueBlockColumnEntry : kValueBlockGroupEntry)) return LB_ERR;
+  // The look slot names a look of a stream: a block has none to name.
+  if (getLE(entry, 2) != 0) return LB_ERR;
+  const auto count = static_cast<std::int32_t>(getField(inst, column ? 32 : 206));
+  const auto at = static_cast<std::int32_t>(static_cast<pw::LONG>(position));
+  if (at < 0 || at >= count) return LB_ERR;
+  return column ? setBlockEntry(inst, kColumnFields, 28, at, entry) : setBlockEntry(inst, kGroupFields, 197, at, entry);
+}
 
 int loadState(LbxInstance* inst, StateReader& in) {
   StateReader records = in;
