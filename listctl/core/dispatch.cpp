@@ -619,11 +619,8 @@ DispatchResult ListBoxDispatch(LbxInstance* inst, HWND hwnd, UINT msg, WPARAM wP
     case kMsgTipQuery2:  // the tip's cell: row in the high, column in the low half; -1 when none
       if (!inst->tipWindow) return val(-1);
       return val(pw::MAKELONG(static_cast<pw::WORD>(inst->tipColumn), static_cast<pw::WORD>(inst->tipRow)));
-    case kMsgLoadState: {  // lParam: a block made by the save message, which stays the caller's
-      const LRESULT r = state::setStateBlob(inst, state::kStateProperty, reinterpret_cast<pw::HGLOBAL>(lParam));
-      if (instanceOf(hwnd) == inst) lookChanged(inst, hwnd);
-      return val(r);
-    }
+    case kMsgLoadState:  // lParam: a block made by the save message, which stays the caller's
+      return val(state::setStateBlob(inst, state::kStateProperty, reinterpret_cast<pw::HGLOBAL>(lParam)));
     case kMsgSaveState:  // a new block the caller frees, 0 when the stream could not be made
       return val(reinterpret_cast<LRESULT>(state::getStateBlob(inst, state::kStateProperty)));
     default:

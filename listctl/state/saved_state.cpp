@@ -19,6 +19,7 @@
 #include "listctl/props/property_table.h"
 #include "listctl/props/view_model.h"
 #include "listctl/store/store.h"
+#include "listctl/view/list_view.h"
 #include "platform/win/bitmap_bits.h"
 #include "platform/win/window.h"
 
@@ -1250,6 +1251,7 @@ void applyModel(LbxInstance* inst, const StateModel& m, StateReader records) {
   propertySet(inst, inst->hwnd, 197, grp);
   propertySet(inst, inst->hwnd, 29, row);
   inst->styleWord = (inst->styleWord & ~kStyleNoRedraw) | (style & kStyleNoRedraw);
+  view::updateLookRoom(inst);  // the rows' room for the edges and lines loaded
   if (inst->hwnd) {
     postPending(inst, 0x606);
     postPending(inst, 0x607);  // the rows' height from the font the state brought
