@@ -117,6 +117,11 @@ int headerInset(const ViewEdge& e) {
   return e.style ? e.width : 0;
 }
 
+// An automatic header row: the text and its cells' edges above and below.
+int headerRowHeight(LbxInstance* inst) {
+  return textHeight(inst) + 2 * std::max(2, headerInset(viewHeaderEdge(inst)));
+}
+
 }  // namespace
 
 bool updateLookRoom(LbxInstance* inst) {
@@ -127,13 +132,6 @@ bool updateLookRoom(LbxInstance* inst) {
   inst->lookRoom = room;
   return true;
 }
-
-namespace {
-// An automatic header row: the text and its cells' edges above and below.
-int headerRowHeight(LbxInstance* inst) {
-  return textHeight(inst) + 2 * std::max(2, headerInset(viewHeaderEdge(inst)));
-}
-}  // namespace
 
 Geometry geometry(LbxInstance* inst) {
   Geometry g;
