@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/testing/child_process.h"
-#include "tools/demo/tests/e2e/desktop.h"
+#include "platform/testing/desktop.h"
 
 using tvtest::ChildProcess;
 
