@@ -589,6 +589,32 @@ TEST_F(ListLook, EdgesAndLinesOfEveryStyleAndWidthLeaveTheTextWhole) {
   }
 }
 
+// A height set by the program stays through font and look changes; -1 gives
+// the rows back to the font, with the room the looks need.
+TEST_F(ListLook, ASetRowHeightStaysUntilMinusOneGivesTheRowsBackToTheFont) {
+  HWND h = makeList();
+  const int automatic = shot(h).row;
+  auto rowHeight = [&] {
+    pumpMessages();
+    return static_cast<int>(SendMessage(h, lx::LB_GETITEMHEIGHT, 0, 0));
+  };
+  prop(h, 29, -1);
+  prop(h, 78, 30);
+  EXPECT_EQ(rowHeight(), 30);
+  HFONT big = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(big), 1);
+  prop(h, 42, 2);
+  prop(h, 47, 3);
+  EXPECT_EQ(rowHeight(), 30) << "a set height stays";
+  prop(h, 78, -1);
+  const int measured = rowHeight();
+  EXPECT_GT(measured, automatic + 6) << "the larger font and the selection edge";
+  prop(h, 42, 0);
+  EXPECT_EQ(rowHeight(), measured - 6) << "without the edge";
+  DestroyWindow(h);
+  DeleteObject(big);
+}
+
 // ---- vertical alignment
 
 TEST_F(ListLook, TextAndPicturesAlignVertically) {
