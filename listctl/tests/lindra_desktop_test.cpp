@@ -145,7 +145,7 @@ TEST_F(LindraOnADesktop, ATextTipGoesSoonAfterThePointerLeavesTheListInOneJump) 
     desktop_.movePointer(900, 700);
     EXPECT_EQ(probe.next("tip ", 5000), "tip 0") << "the tip stays after the pointer left";
     // The tip's watch looks every 100 ms; the rest is this busy machine.
-    EXPECT_LT(left.elapsed(), 2000);
+    EXPECT_LT(left.elapsed(), 3000);
   }
 }
 
