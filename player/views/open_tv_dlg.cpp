@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "platform/win/window.h"
 #include "player/book/book_info.h"
 #include "player/env/file_util.h"
+#include "player/env/help.h"
 #include "shared/buttons/button_host.h"
 #include "shared/buttons/orv_button.h"
 #include "shared/language/orv_language.h"
@@ -211,6 +213,13 @@ COrv_OpenTvDlg::COrv_OpenTvDlg(QWidget* parent, CatalogueSource* source)
   canRemove_ = source_->CanRemove();
   if (!canRemove_) remove_->Disable();
   grid->addLayout(buttons, 5, 2);
+
+  // F1 is the window's, like the help key of the system: the lists, which
+  // take every other key, never see it.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] {
+    if (help_ != nullptr) help_->ShowTopic(kHelpPage);
+  });
 
   resize(720, 520);
   m_skin->Attach(this);
@@ -556,7 +565,7 @@ bool COrv_OpenTvDlg::onHostMessage(unsigned msg, pw::WPARAM wParam, pw::LPARAM l
   }
 }
 
-std::string RunOpenTvDlg(QWidget* parent) {
+std::string RunOpenTvDlg(QWidget* parent, COrv_HtmlHelp* help) {
   // The list controls' window classes: those of the loaded list library
   // when it registered them in this program's window layer, else the
   // library's code linked into the program registers them once.
@@ -570,6 +579,7 @@ std::string RunOpenTvDlg(QWidget* parent) {
     return {};
   }
   COrv_OpenTvDlg dlg(parent);
+  dlg.SetHelp(help);
   // The command that opens the catalogue waits with a busy cursor; the
   // learner picks the title with the normal one.
   QApplication::setOverrideCursor(Qt::ArrowCursor);
