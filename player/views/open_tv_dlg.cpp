@@ -23,6 +23,7 @@
 #include "platform/win/host_widget.h"
 #include "platform/win/window.h"
 #include "player/book/book_info.h"
+#include "player/book/book_menu_entry.h"
 #include "player/env/file_util.h"
 #include "player/env/help.h"
 #include "shared/buttons/button_host.h"
@@ -131,10 +132,10 @@ bool InstalledCatalogue::RemoveBook(const std::string& code) {
     if (!ec && (inside(info.GetBookFolder(false)) || inside(info.GetDataPath())) && fs::is_regular_file(file, ec))
       if (!fs::remove(file, ec)) return false;
   }
-  // The menu entry was made under the book's own title.
-  const std::string title = info.GetTitle(-1);
+  // The menu entry goes under the name it was made with.
+  const std::string entry = BookMenuEntryName(info);
   if (!info.Unregister()) return false;
-  COrv_FileUtil().DeleteBookShortcut(code, title);
+  COrv_FileUtil().DeleteBookShortcut(code, entry);
   return true;
 }
 
