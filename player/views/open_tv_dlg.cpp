@@ -227,6 +227,7 @@ COrv_OpenTvDlg::COrv_OpenTvDlg(QWidget* parent, CatalogueSource* source)
   m_skin->SetCaption(text(kStrCaption));
 
   buildLists();
+  fitFilterLists();
 }
 
 QString COrv_OpenTvDlg::text(int id) const { return QString::fromStdString(lang_.LoadString(id)); }
@@ -356,6 +357,41 @@ void COrv_OpenTvDlg::fillFilterList(int kind) {
     setRowPictures(list, n, 0,
                    {filter_.IsTicked(kind, r) ? kPictureTicked : kPictureUnticked,
                     COrv_Language::GetTableResourceId(rows->list + kPictureKindOffset, r + rows->first)});
+  }
+}
+
+void COrv_OpenTvDlg::fitFilterLists() {
+  // The lists' columns are fixed (tick, picture, caption); the list itself
+  // is made wide enough for the two picture columns, the widest caption of
+  // the interface language with the cell's padding, and the list's frame
+  // and scroll bar, so no caption is cut at the catalogue's size.
+  constexpr int kPictureColumns = 17 + 21, kTextPadding = 2 * 2 + 2;
+  for (size_t i = 0; i < 3 && i < hosts_.size(); ++i) {
+    const int kind = kFilterRows[i].kind;
+    const pw::HWND h = filters_[kind].GetSafeHwnd();
+    if (!filters_[kind].IsControl()) continue;
+    const pw::HDC dc = pw::GetDC(h);
+    if (dc == nullptr) continue;
+    const auto font = reinterpret_cast<pw::HFONT>(pw::SendMessage(h, pw::WM_GETFONT, 0, 0));
+    const pw::HGDIOBJ old = font ? pw::SelectObject(dc, font) : nullptr;
+    int widest = 0;
+    for (int r = 0; r < kFilterRows[i].count; ++r) {
+      const std::string caption = lang_.LoadTableString(kFilterRows[i].list, r + kFilterRows[i].first);
+      pw::SIZE size{};
+      if (pw::GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &size))
+        widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    if (old) pw::SelectObject(dc, old);
+    pw::ReleaseDC(h, dc);
+    // The frame as the list has it now, and room for a scroll bar even
+    // where this list needs none yet.
+    pw::RECT window{}, client{};
+    pw::GetWindowRect(h, &window);
+    pw::GetClientRect(h, &client);
+    const int frame = static_cast<int>((window.right - window.left) - (client.right - client.left));
+    const int scroll = pw::GetSystemMetrics(pw::SM_CXVSCROLL);
+    const int width = kPictureColumns + widest + kTextPadding + (frame >= scroll ? frame : frame + scroll);
+    hosts_[i]->setMinimumWidth(std::max(hosts_[i]->minimumWidth(), width));
   }
 }
 

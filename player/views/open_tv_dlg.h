@@ -119,6 +119,8 @@ class COrv_OpenTvDlg : public QDialog {
   void setUpList(const CnwListBox& list, int frozen, const std::vector<std::pair<int, int>>& columns);
   void fillTitles();
   void fillFilterList(int kind);
+  // Widens each filter list to show its widest caption whole.
+  void fitFilterLists();
   // Shows picture `id` in cell (row, column) of `list`; no picture for an
   // id that has none.
   void setCellPicture(const CnwListBox& list, int row, int column, int id);
