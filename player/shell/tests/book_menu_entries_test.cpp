@@ -47,6 +47,17 @@ struct BookMenuEntries : ::testing::Test {
     EXPECT_TRUE(tvtools::writePacket(path, installtest::packetSpec(code)));
     return path;
   }
+  // An outside installer copied the book's file and left the list, with
+  // these keys of the book.
+  void autoInstall(const std::string& code, const std::string& keys) {
+    const fs::path content = packets / (code + ".tvl");
+    std::string error;
+    ASSERT_TRUE(tvtools::book::writeLibraryFile(content, {installtest::referenceBook(code)}, error)) << error;
+    const fs::path list = tvtest::sandbox().base / "AUTOINST.TVI";
+    tvtest::writeFile(list, "[MASTERINDEX]\r\nPath=" + packets.string() + "\r\n001=" + code + "\r\n[" + code +
+                                "]\r\nSourceFile=" + code + ".tvl\r\n" + keys);
+    orv::shell::ReadAutoInstallList(list);
+  }
   // The text of the menu entry that starts `code`, empty when none does.
   static std::string entryStarting(const std::string& code) {
     const fs::path menu = orv::COrv_Environment().GetInstallMenuFolder();
@@ -64,6 +75,7 @@ TEST_F(BookMenuEntries, EveryInstallMakesOneAndRemoveOrUninstallTakesItAway) {
   const struct Install {
     const char* name;
     std::function<void(BookMenuEntries&, const std::string& code)> run;
+    const char* entryName = "Hamlet";  // none: the book's code
   } installs[] = {
       {"demo folder at a start",
        [](BookMenuEntries& t, const std::string& code) {
@@ -86,16 +98,10 @@ TEST_F(BookMenuEntries, EveryInstallMakesOneAndRemoveOrUninstallTakesItAway) {
          ASSERT_FALSE(dlg.IsInstalling());
        }},
       {"auto-install list",
-       [](BookMenuEntries& t, const std::string& code) {
-         // An outside installer copied the book's file and left the list.
-         const fs::path content = t.packets / (code + ".tvl");
-         std::string error;
-         ASSERT_TRUE(tvtools::book::writeLibraryFile(content, {installtest::referenceBook(code)}, error)) << error;
-         const fs::path list = tvtest::sandbox().base / "AUTOINST.TVI";
-         tvtest::writeFile(list, "[MASTERINDEX]\r\nPath=" + t.packets.string() + "\r\n001=" + code + "\r\n[" + code +
-                                     "]\r\nSourceFile=" + code + ".tvl\r\nTitle=Hamlet\r\nCategory=4\r\n");
-         orv::shell::ReadAutoInstallList(list);
-       }},
+       [](BookMenuEntries& t, const std::string& code) { t.autoInstall(code, "Title=Hamlet\r\nCategory=4\r\n"); }},
+      // A book that has no title has its entry under its code.
+      {"auto-install list, no title",
+       [](BookMenuEntries& t, const std::string& code) { t.autoInstall(code, "Category=4\r\n"); }, nullptr},
   };
   const struct Removal {
     const char* name;
@@ -121,11 +127,12 @@ TEST_F(BookMenuEntries, EveryInstallMakesOneAndRemoveOrUninstallTakesItAway) {
       const std::string entry = entryStarting(code);
       EXPECT_FALSE(entry.empty()) << "no entry starts the book";
       if (entry.empty()) continue;
-      EXPECT_NE(entry.find("Name=Hamlet\n"), std::string::npos) << entry;
+      const std::string name = install.entryName ? install.entryName : code;
+      EXPECT_NE(entry.find("Name=" + name + "\n"), std::string::npos) << entry;
       removal.run(*this, code);
       EXPECT_EQ(entryStarting(code), "") << "the entry stayed";
     }
-  EXPECT_EQ(n, 8);
+  EXPECT_EQ(n, 10);
 }
 
 }  // namespace
