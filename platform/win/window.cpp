@@ -16,142 +16,13 @@
 #include "platform/win/handle_table.h"
 #include "platform/win/edit.h"
 #include "platform/win/scrollbar.h"
+#include "platform/win/window_state.h"
 
 namespace plat::win {
 
 namespace {
 
-struct WindowClass {
-  std::string name;  // as registered
-  UINT style = 0;
-  WNDPROC proc = nullptr;
-  int clsExtra = 0, wndExtra = 0;
-  HINSTANCE inst = nullptr;
-  HCURSOR cursor = nullptr;
-  HBRUSH background = nullptr;
-  std::vector<std::uint8_t> extra;
-  ATOM atom = 0;
-  int windows = 0;
-  bool system = false;
-};
-
-struct Window {
-  HWND self = nullptr;
-  std::shared_ptr<WindowClass> cls;
-  WNDPROC proc = nullptr;
-  DWORD style = 0, exStyle = 0;
-  HWND parent = nullptr;  // WS_CHILD windows only
-  HWND owner = nullptr;   // top-level windows created with a parent
-  std::vector<HWND> children;  // bottom to top
-  LONG_PTR id = 0;
-  HINSTANCE inst = nullptr;
-  LONG_PTR userData = 0;
-  std::vector<std::uint8_t> extra;
-  std::string text;
-  RECT rect;    // parent client coordinates (children) or screen coordinates
-  RECT client;  // client area in window coordinates
-  bool destroying = false;
-  bool hasUpdate = false, erasePending = false, ncPending = true;
-  RECT update;  // client coordinates
-  std::shared_ptr<detail::WindowSurface> surface;
-};
-
-struct Timer {
-  HWND hwnd;
-  UINT_PTR id;
-  UINT elapse;
-  std::int64_t due;
-  TIMERPROC proc;
-  std::uint64_t seq;
-};
-
-struct Hook {
-  HOOKPROC proc;
-};
-
-struct FreeBytes {
-  void operator()(std::uint8_t* p) const { std::free(p); }
-};
-
-struct GlobalBlock {
-  std::unique_ptr<std::uint8_t, FreeBytes> data;
-  std::size_t size = 0;
-  UINT flags = 0;
-  int locks = 0;
-};
-
-class SteadyClock : public Clock {
- public:
-  std::int64_t nowMs() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-};
-
-struct Click {
-  HWND hwnd = nullptr;
-  int button = 0;
-  std::int64_t time = 0;
-  POINT pt;
-};
-
-const COLORREF kClassicColors[COLOR_COUNT] = {
-    RGB(212, 208, 200), RGB(58, 110, 165),  RGB(10, 36, 106),   RGB(128, 128, 128),
-    RGB(212, 208, 200), RGB(255, 255, 255), RGB(0, 0, 0),       RGB(0, 0, 0),
-    RGB(0, 0, 0),       RGB(255, 255, 255), RGB(212, 208, 200), RGB(212, 208, 200),
-    RGB(128, 128, 128), RGB(10, 36, 106),   RGB(255, 255, 255), RGB(212, 208, 200),
-    RGB(128, 128, 128), RGB(128, 128, 128), RGB(0, 0, 0),       RGB(212, 208, 200),
-    RGB(255, 255, 255), RGB(64, 64, 64),    RGB(212, 208, 200), RGB(0, 0, 0),
-    RGB(255, 255, 225), RGB(181, 181, 181), RGB(0, 0, 128),     RGB(166, 202, 240),
-    RGB(192, 192, 192), RGB(49, 106, 197),  RGB(236, 233, 216)};
-
-constexpr ATOM kFirstClassAtom = 0xC000;
-constexpr std::size_t kClassAtomCount = 0x10000 - kFirstClassAtom;
-
-struct State {
-  detail::HandleTable<Window> windows;
-  std::vector<HWND> topLevels;  // bottom to top
-  std::vector<std::shared_ptr<WindowClass>> classes;
-  // Class atoms come from 0xC000..0xFFFF, as on Windows. A number is given
-  // again once its class is unregistered, the search going on from the last
-  // one given, so that a freed number is not handed out again at once.
-  std::bitset<kClassAtomCount> atomsInUse;
-  std::size_t nextAtom = 0;
-  std::mutex queueMutex;
-  std::deque<MSG> queue;
-  bool quitPosted = false;
-  std::vector<Timer> timers;
-  std::uint64_t timerSeq = 0;
-  UINT_PTR nextThreadTimerId = 0x7FF0;
-  detail::HandleTable<Hook> hooks;
-  std::vector<HHOOK> hookChain;  // newest first
-  detail::HandleTable<GlobalBlock> globals;
-  HWND focus = nullptr, capture = nullptr, active = nullptr;
-  SteadyClock steady;
-  Clock* clock = &steady;
-  Backend* backend = nullptr;
-  bool backendTried = false;
-  int failDC = 0, failGlobal = 0;
-  bool screenRead = false;
-  int screenW = 1024, screenH = 768, dpi = 96;
-  BYTE keys[256] = {};
-  POINT cursorPos;
-  HCURSOR cursor = nullptr;
-  Click lastClick;
-  bool altAlone = false;  // Alt is down and no other key came since
-  DWORD messageTime = 0;
-  int sendDepth = 0;
-  COLORREF sysColors[COLOR_COUNT];
-  std::thread::id uiThread = std::this_thread::get_id();
-  State() { std::copy(std::begin(kClassicColors), std::end(kClassicColors), sysColors); }
-};
-
-// Never destroyed: windows may outlive static destructors of other modules.
-State& S() {
-  static State* s = new State;
-  return *s;
-}
+using namespace core;
 
 thread_local DWORD t_lastError = 0;
 
@@ -1533,6 +1404,10 @@ void setKeyState(int vk, bool down) {
 
 BOOL GetCursorPos(POINT* pt) {
   if (!pt) return FALSE;
+  // The pointer itself where the backend can ask for it: the last input
+  // may be long past (a pointer that left the windows sends no more).
+  if (Backend* b = backend())
+    if (b->pointerPos(pt)) return TRUE;
   *pt = S().cursorPos;
   return TRUE;
 }
@@ -1697,6 +1572,8 @@ void injectMouse(HWND target, POINT pt, int button, bool down) {
     SendMessage(h, sent, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y));
   }
 }
+
+void injectLeave(POINT pt) { S().cursorPos = pt; }
 
 void injectWheel(HWND target, POINT pt, int delta) {
   auto& st = S();
@@ -1870,200 +1747,7 @@ LRESULT DefWindowProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-// ---------------------------------------------------------------- global memory
-
-HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
-  auto& st = S();
-  if (st.failGlobal > 0 || bytes > (std::size_t{1} << 31)) {
-    if (st.failGlobal > 0) --st.failGlobal;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  auto b = std::make_shared<GlobalBlock>();
-  // Always zero-filled, so no caller reads garbage; calloc takes large
-  // blocks as fresh zero pages, so a page is touched only when used.
-  b->data.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(bytes, 1), 1)));
-  if (!b->data) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  b->size = bytes;
-  b->flags = flags;
-  return reinterpret_cast<HGLOBAL>(st.globals.add(b));
-}
-
-HGLOBAL GlobalReAlloc(HGLOBAL mem, std::size_t bytes, UINT flags) {
-  auto& st = S();
-  GlobalBlock* b = st.globals.raw(reinterpret_cast<std::uintptr_t>(mem));
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (flags & GMEM_MODIFY) {
-    b->flags = (b->flags & ~GMEM_MOVEABLE) | (flags & GMEM_MOVEABLE);
-    return mem;
-  }
-  if (st.failGlobal > 0 || bytes > (std::size_t{1} << 31)) {
-    if (st.failGlobal > 0) --st.failGlobal;
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  // realloc keeps the bytes and, for a large block, moves its pages
-  // without copying them; only the part beyond the old size is zeroed.
-  auto* grown = static_cast<std::uint8_t*>(std::realloc(b->data.get(), std::max<std::size_t>(bytes, 1)));
-  if (!grown) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  (void)b->data.release();
-  b->data.reset(grown);
-  if (bytes > b->size) std::memset(grown + b->size, 0, bytes - b->size);
-  b->size = bytes;
-  return mem;
-}
-
-void* GlobalLock(HGLOBAL mem) {
-  GlobalBlock* b = S().globals.raw(reinterpret_cast<std::uintptr_t>(mem));
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  if (b->locks < static_cast<int>(GMEM_LOCKCOUNT)) ++b->locks;
-  return b->data.get();
-}
-
-BOOL GlobalUnlock(HGLOBAL mem) {
-  GlobalBlock* b = S().globals.raw(reinterpret_cast<std::uintptr_t>(mem));
-  if (!b) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  if (b->locks > 0) --b->locks;
-  SetLastError(ERROR_SUCCESS);
-  return b->locks > 0 ? TRUE : FALSE;
-}
-
-std::size_t GlobalSize(HGLOBAL mem) {
-  GlobalBlock* b = S().globals.raw(reinterpret_cast<std::uintptr_t>(mem));
-  return b ? b->size : 0;
-}
-
-UINT GlobalFlags(HGLOBAL mem) {
-  GlobalBlock* b = S().globals.raw(reinterpret_cast<std::uintptr_t>(mem));
-  return b ? static_cast<UINT>(b->locks) : GMEM_INVALID_HANDLE;
-}
-
-HGLOBAL GlobalFree(HGLOBAL mem) {
-  if (!S().globals.remove(reinterpret_cast<std::uintptr_t>(mem))) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return mem;
-  }
-  return nullptr;
-}
-
-// ---------------------------------------------------------------- rectangles
-
-BOOL SetRect(RECT* r, int l, int t, int rr, int b) {
-  if (!r) return FALSE;
-  *r = {l, t, rr, b};
-  return TRUE;
-}
-BOOL SetRectEmpty(RECT* r) { return SetRect(r, 0, 0, 0, 0); }
-BOOL CopyRect(RECT* d, const RECT* s) {
-  if (!d || !s) return FALSE;
-  *d = *s;
-  return TRUE;
-}
-BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
-BOOL PtInRect(const RECT* r, POINT p) {
-  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
-}
-BOOL OffsetRect(RECT* r, int dx, int dy) {
-  if (!r) return FALSE;
-  r->left += dx;
-  r->right += dx;
-  r->top += dy;
-  r->bottom += dy;
-  return TRUE;
-}
-BOOL InflateRect(RECT* r, int dx, int dy) {
-  if (!r) return FALSE;
-  r->left -= dx;
-  r->right += dx;
-  r->top -= dy;
-  r->bottom += dy;
-  return TRUE;
-}
-BOOL IntersectRect(RECT* d, const RECT* a, const RECT* b) {
-  if (!d || !a || !b) return FALSE;
-  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-         std::min(a->bottom, b->bottom)};
-  if (IsRectEmpty(&r)) {
-    *d = {};
-    return FALSE;
-  }
-  *d = r;
-  return TRUE;
-}
-BOOL UnionRect(RECT* d, const RECT* a, const RECT* b) {
-  if (!d || !a || !b) return FALSE;
-  if (IsRectEmpty(a)) { *d = IsRectEmpty(b) ? RECT{} : *b; return !IsRectEmpty(d); }
-  if (IsRectEmpty(b)) { *d = *a; return TRUE; }
-  *d = {std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-        std::max(a->bottom, b->bottom)};
-  return TRUE;
-}
-BOOL EqualRect(const RECT* a, const RECT* b) {
-  return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
-         a->bottom == b->bottom;
-}
-
-int MulDiv(int a, int b, int c) {
-  if (c == 0) return -1;
-  std::int64_t p = static_cast<std::int64_t>(a) * b;
-  bool neg = (p < 0) != (c < 0);
-  std::uint64_t up = static_cast<std::uint64_t>(p < 0 ? -p : p);
-  std::uint64_t uc = static_cast<std::uint64_t>(c < 0 ? -static_cast<std::int64_t>(c) : c);
-  std::uint64_t q = (up + uc / 2) / uc;
-  if (q > static_cast<std::uint64_t>(INT32_MAX) + (neg ? 1 : 0)) return -1;
-  return neg ? static_cast<int>(-static_cast<std::int64_t>(q)) : static_cast<int>(q);
-}
-
-// ---------------------------------------------------------------- metrics and colours
-
-int screenDpi() {
-  detail::readScreenOnce();
-  return S().dpi;
-}
-
-int GetSystemMetrics(int index) {
-  detail::readScreenOnce();
-  auto& st = S();
-  auto sc = [&](int v) { return MulDiv(v, st.dpi, 96); };
-  switch (index) {
-    case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: return st.screenW;
-    case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: return st.screenH;
-    case SM_CYFULLSCREEN: return st.screenH - sc(18);
-    case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
-    case SM_CYVTHUMB: case SM_CXHTHUMB: return sc(16);
-    case SM_CYCAPTION: return sc(18);
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return sc(32);
-    case SM_CXSMICON: case SM_CYSMICON: return sc(16);
-    case SM_CYMENU: return sc(19);
-    case SM_CXMIN: return sc(112);
-    case SM_CYMIN: return sc(27);
-    case SM_CXSIZE: case SM_CYSIZE: return sc(18);
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
-    case SM_CXDRAG: case SM_CYDRAG: return 4;
-    case SM_MOUSEWHEELPRESENT: case SM_CMONITORS: return 1;
-    case SM_SWAPBUTTON: return 0;
-    default: return 0;
-  }
-}
+// ---------------------------------------------------------------- colours
 
 DWORD GetSysColor(int index) {
   if (index < 0 || index >= COLOR_COUNT) return 0;

@@ -16,7 +16,7 @@
 #include "player/book/talvane.h"
 #include "player/env/environment.h"
 #include "player/install/install_journal.h"
-#include "player/install/progress_window.h"
+#include "player/install/install_progress_dlg.h"
 
 namespace orv::install {
 namespace fs = std::filesystem;
