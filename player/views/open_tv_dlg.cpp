@@ -25,7 +25,7 @@
 #include "player/book/book_info.h"
 #include "player/book/book_menu_entry.h"
 #include "player/env/file_util.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "shared/buttons/button_host.h"
 #include "shared/buttons/orv_button.h"
 #include "shared/language/orv_language.h"
