@@ -366,17 +366,19 @@ void COrv_OpenTvDlg::fitFilterLists() {
   // the interface language with the cell's padding, and the list's frame
   // and scroll bar, so no caption is cut at the catalogue's size.
   constexpr int kPictureColumns = 17 + 21, kTextPadding = 2 * 2 + 2;
-  for (size_t i = 0; i < 3 && i < hosts_.size(); ++i) {
-    const int kind = kFilterRows[i].kind;
-    const pw::HWND h = filters_[kind].GetSafeHwnd();
-    if (!filters_[kind].IsControl()) continue;
+  for (const FilterRows& rows : kFilterRows) {
+    const pw::HWND h = filters_[rows.kind].GetSafeHwnd();
+    if (!filters_[rows.kind].IsControl()) continue;
+    const auto host = std::find_if(hosts_.begin(), hosts_.end(),
+                                   [&](const pw::HostWidget* w) { return w->hostWindow() == pw::GetParent(h); });
+    if (host == hosts_.end()) continue;
     const pw::HDC dc = pw::GetDC(h);
     if (dc == nullptr) continue;
     const auto font = reinterpret_cast<pw::HFONT>(pw::SendMessage(h, pw::WM_GETFONT, 0, 0));
     const pw::HGDIOBJ old = font ? pw::SelectObject(dc, font) : nullptr;
     int widest = 0;
-    for (int r = 0; r < kFilterRows[i].count; ++r) {
-      const std::string caption = lang_.LoadTableString(kFilterRows[i].list, r + kFilterRows[i].first);
+    for (int r = 0; r < rows.count; ++r) {
+      const std::string caption = lang_.LoadTableString(rows.list, r + rows.first);
       pw::SIZE size{};
       if (pw::GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &size))
         widest = std::max(widest, static_cast<int>(size.cx));
@@ -391,7 +393,7 @@ void COrv_OpenTvDlg::fitFilterLists() {
     const int frame = static_cast<int>((window.right - window.left) - (client.right - client.left));
     const int scroll = pw::GetSystemMetrics(pw::SM_CXVSCROLL);
     const int width = kPictureColumns + widest + kTextPadding + (frame >= scroll ? frame : frame + scroll);
-    hosts_[i]->setMinimumWidth(std::max(hosts_[i]->minimumWidth(), width));
+    (*host)->setMinimumWidth(std::max((*host)->minimumWidth(), width));
   }
 }
 
