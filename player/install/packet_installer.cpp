@@ -9,6 +9,7 @@
 #include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
 #include "platform/text/shown_text.h"
+#include "player/book/book_menu_entry.h"
 #include "player/book/catalogue.h"
 #include "player/book/info_bundle.h"
 #include "player/env/error_info.h"
@@ -40,7 +41,8 @@ std::string upper(std::string s) {
 }
 
 // Registers book `code` of a content file; the slot's title and
-// description stand in where the file gives none.
+// description stand in where the file gives none. Every installation
+// passes here, so every installed book gets its book menu entry here.
 bool registerBook(const std::string& contentPath, const std::string& code, const std::string& title,
                   const std::string& description) {
   COrv_Talvane book;
@@ -50,7 +52,11 @@ bool registerBook(const std::string& contentPath, const std::string& code, const
   if (book.GetDescription(-1).empty()) book.SetDescription(description, -1);
   const int written = book.WriteBookInfo();
   book.Close();
-  return written == 1;
+  if (written != 1) return false;
+  // A desktop without a menu folder leaves the book without an entry; it
+  // is installed all the same.
+  MakeBookMenuEntry(upper(code));
+  return true;
 }
 
 constexpr int kMsgDamagedLibrary = 20349;
