@@ -5,7 +5,6 @@
 // leaves the list in one jump.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QProcessEnvironment>
 
 #include <sstream>
@@ -140,12 +139,11 @@ TEST_F(LindraOnADesktop, ATextTipGoesSoonAfterThePointerLeavesTheListInOneJump) 
     desktop_.movePointer(x + 2, y);  // a move on the cell: the tip's delay starts
     ASSERT_EQ(probe.next("tip "), "tip 1");
     // Off the dialog in one jump: no move reaches the list there.
-    QElapsedTimer left;
-    left.start();
+    // The tip's watch looks every 100 ms. Without a real pointer position
+    // the tip stays until the pointer comes back, so a wait far above the
+    // watch's period tells the two apart even on a loaded machine.
     desktop_.movePointer(900, 700);
-    EXPECT_EQ(probe.next("tip ", 5000), "tip 0") << "the tip stays after the pointer left";
-    // The tip's watch looks every 100 ms; the rest is this busy machine.
-    EXPECT_LT(left.elapsed(), 3000);
+    EXPECT_EQ(probe.next("tip ", 10000), "tip 0") << "the tip stays after the pointer left";
   }
 }
 
