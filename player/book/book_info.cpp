@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/fs/file.h"
+#include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/folder_listing.h"
 #include "platform/profile/ini_text.h"
@@ -312,6 +313,16 @@ bool COrv_BookInfo::BeginBook(std::string_view code) {
   return true;
 }
 
+bool COrv_BookInfo::EditBook(std::string_view code) {
+  if (!SelectBook(code)) return false;
+  std::string text;
+  const std::string file = infoFile();
+  if (isFile(file) && plat::fs::readFile(file, text)) return false;
+  stagedCode_ = code_;
+  staged_ = std::move(text);
+  return true;
+}
+
 bool COrv_BookInfo::CommitBook() {
   if (!staged_ || code_ != stagedCode_) return false;
   const std::string text = std::move(*staged_);
@@ -578,6 +589,10 @@ bool COrv_BookInfo::HasLanguage(int language) {
 int COrv_BookInfo::GetModuleCount() { return readInt(kSecModules, kKeyNum); }
 
 // --- Book values ----------------------------------------------------------------------
+
+bool COrv_BookInfo::SetOrigLanguage(int language) {
+  return language >= 0 && writeInt(kSecInfoSettings, kKeyOrigLanguage, language);
+}
 
 bool COrv_BookInfo::SetCategory(int n) { return writeInt(kSecInfoSettings, kKeyCategory, n); }
 int COrv_BookInfo::GetCategory() { return readInt(kSecInfoSettings, kKeyCategory); }

@@ -104,6 +104,10 @@ class COrv_BookInfo : public COrv_Environment {
   // for an invalid code, or when the file or the entry could not be made.
   bool BeginBook(std::string_view code);
   bool CommitBook();
+  // The same for an installed book whose information file is mended: the
+  // writes until CommitBook go to a copy of its present text, so the keys
+  // not written stay as they were. False when `code` is not installed.
+  bool EditBook(std::string_view code);
 
   // Removes the selected book: its entry (Count lowered only when the entry
   // was there, never below 0), its information file and then its folder
@@ -135,6 +139,8 @@ class COrv_BookInfo : public COrv_Environment {
   // value that means none), absent, negative, or no book selected. Readers
   // take every negative value as "no language".
   int GetOrigLanguage();
+  // Stores the original language (a negative one is refused).
+  bool SetOrigLanguage(int language);
 
   bool SetTitle(std::string_view title, int language);
   std::string GetTitle(int language);  // at most 199 characters

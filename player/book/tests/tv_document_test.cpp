@@ -423,6 +423,31 @@ TEST_F(Document, AProgressThatCannotBeSavedIsToldAndTheBookStillCloses) {
   }
 }
 
+// Book information without its Echomark count (a cut file loses it the
+// same way) is mended at open: the stored session is restored and the
+// progress of this session is saved at close without a word.
+TEST_F(Document, ProgressSurvivesBookInformationWithoutItsCount) {
+  around.host.settings[Doc::kSetSaveTvStatus] = 1;
+  around.host.settings[Doc::kSetLoadTvStatusQuery] = 1;
+  storeProgress({0, 0, 3, 0, 0}, 3);
+  const fs::path ini = orv::COrv_BookInfo("DEMO").GetIniPath(2);
+  ASSERT_FALSE(plat::profile::deleteKey(ini, "Settings", "NumQuotes"));
+  ASSERT_TRUE(open());
+  EXPECT_EQ(doc.GetCurrentQuote(), 3u);
+  EXPECT_NE(doc.GetQuoteStatus(3) & Doc::kSolved, 0u);
+  ASSERT_TRUE(doc.GoToQuote(1, false, true));
+  ASSERT_TRUE(doc.CheckUserText(kText1, false));
+  doc.OnCloseDocument();
+  EXPECT_TRUE(boxes.boxes().empty()) << boxTexts().front();
+  orv::COrv_Users users;
+  users.SetCurrentUser("");
+  std::vector<int> values;
+  ASSERT_TRUE(users.ReadQuoteStatusList("DEMO", values));
+  EXPECT_EQ(values, (std::vector<int>{3, 0, 3, 0, 0}));
+  EXPECT_EQ(users.ReadLastQuote("DEMO"), 1);
+  EXPECT_EQ(orv::COrv_BookInfo("DEMO").GetNumQuotes(), 5);
+}
+
 // --- Moving between Echomarks ----------------------------------------------------
 
 TEST_F(Document, FirstVisitBitsAndTheWordDisplaySettings) {
