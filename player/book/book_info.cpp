@@ -252,11 +252,13 @@ bool COrv_BookInfo::AddInstalled(std::string_view code) {
   if (IsInstalled(canonical)) return true;
   // The count is read under the index's lock, so that two installers
   // running at once both count.
+  writeErrorPath_ = GetIndexFilePath(5);
   const std::error_code ec = profile::update(GetIndexFilePath(5), [&](const profile::Snapshot& index, profile::Batch& batch) {
     if (!index.getString(kSecInstalled, canonical, "", kInstalledBuffer).empty()) return;
     const int count = std::max(0, index.getInt(kSecGeneral, kKeyCount, 0));
     batch.writeString(kSecInstalled, canonical, "1").writeString(kSecGeneral, kKeyCount, decimal(count + 1));
   });
+  writeError_ = ec;
   return !ec;
 }
 
@@ -324,12 +326,30 @@ bool COrv_BookInfo::EditBook(std::string_view code) {
 }
 
 bool COrv_BookInfo::CommitBook() {
+  writeError_.clear();
   if (!staged_ || code_ != stagedCode_) return false;
   const std::string text = std::move(*staged_);
   staged_.reset();
-  if (GetBookFolder(true).empty() || !isFolder(GetBookFolder(false))) return false;
-  if (profile::replaceFile(infoFile(), text)) return false;
-  return AddInstalled(code_);
+  const bool wasInstalled = IsInstalled(code_);
+  const std::string talvanes = GetTalvanesPath(), folder = GetBookFolder(false);
+  const bool folderWasThere = isFolder(folder);
+  for (const std::string& f : {talvanes, folder}) {
+    if (std::error_code ec = plat::fs::createFolder(f); ec && !(ec == std::errc::file_exists && isFolder(f))) {
+      writeError_ = ec;
+      writeErrorPath_ = f;
+      return false;
+    }
+  }
+  writeErrorPath_ = infoFile();
+  writeError_ = profile::replaceFile(infoFile(), text);
+  if (!writeError_ && !AddInstalled(code_) && !writeError_) writeError_ = std::make_error_code(std::errc::io_error);
+  if (writeError_ && !wasInstalled) {
+    // A book that was new leaves nothing behind: no information file, and
+    // no folder that this commit made.
+    profile::removeIniFile(infoFile());
+    if (!folderWasThere) plat::fs::removeFolder(folder);
+  }
+  return !writeError_;
 }
 
 const profile::Snapshot& COrv_BookInfo::infoSnapshot() {

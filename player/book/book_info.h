@@ -108,6 +108,10 @@ class COrv_BookInfo : public COrv_Environment {
   // writes until CommitBook go to a copy of its present text, so the keys
   // not written stay as they were. False when `code` is not installed.
   bool EditBook(std::string_view code);
+  // Why the last CommitBook or AddInstalled failed (the system's error)
+  // and the file or folder it could not write; none after a success.
+  std::error_code LastWriteError() const { return writeError_; }
+  const std::string& LastWritePath() const { return writeErrorPath_; }
 
   // Removes the selected book: its entry (Count lowered only when the entry
   // was there, never below 0), its information file and then its folder
@@ -199,6 +203,8 @@ class COrv_BookInfo : public COrv_Environment {
   plat::fs::DriveKind driveKindOf(const std::string& path);
 
   std::string code_;
+  std::error_code writeError_;
+  std::string writeErrorPath_;
   std::optional<std::string> staged_;  // the information file being built
   // The selected book's file, read once, with the languages that every
   // per-language read looks up, taken from it once.

@@ -115,7 +115,7 @@ int COrv_Talvane::LoadQuoteInfo(COrv_InfoBundle& bundle, int n, int language, in
   return 1;
 }
 
-int COrv_Talvane::WriteBookInfo() {
+int COrv_Talvane::WriteBookInfo(std::error_code* why, std::string* whyPath) {
   if (!IsOpen()) return report(kLineWriteClosed, kErrState);
   if (m_origLanguage == kNoLanguage || m_origLanguage < 0) return report(kLineWriteNoLanguage, kErrState);
   // The whole information file is built first and then put in place, so
@@ -131,7 +131,10 @@ int COrv_Talvane::WriteBookInfo() {
   ok = info.SetNumQuotes(m_numQuotes) && ok;
   ok = info.SetSourceType(source, -1) && ok;
   if (const std::string medium = info.GetMediumTitle(); !medium.empty()) ok = info.SetCDROMTitle(medium) && ok;
-  return ok && info.CommitBook() ? 1 : 0;
+  if (ok && info.CommitBook()) return 1;
+  if (why) *why = info.LastWriteError();
+  if (whyPath) *whyPath = info.LastWritePath();
+  return 0;
 }
 
 void COrv_Talvane::setText(std::vector<std::string>& list, const std::string& text, int language,

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "player/book/content_dispatch.h"
@@ -92,8 +93,9 @@ class COrv_Talvane : public COrv_InfoBase {
   // Registers the open book in the installed books (replacing an earlier
   // installation, whose users keep their status) and writes its numbers,
   // texts, source type and medium title. 0 when the book is not open, has
-  // no original language, or a write fails.
-  int WriteBookInfo();
+  // no original language, or a write fails; then `why` (when given)
+  // receives the system's error and `whyPath` the file it concerns.
+  int WriteBookInfo(std::error_code* why = nullptr, std::string* whyPath = nullptr);
 
   // Sets the sink of the book and of its content reader.
   void SetErrorSink(orv::InfoErrorSink* sink);

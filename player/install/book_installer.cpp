@@ -150,6 +150,14 @@ class Run {
     return false;
   }
   bool bad(int line) { return tell(badFormat(line)); }
+  // The content file could not be written: told with the system's reason
+  // (a full disk as such), never as a fault of the packet.
+  bool writeFault(int line) {
+    const std::error_code ec = m_writer.LastErrorCode();
+    if (ec) m_reason = m_writer.GetPath() + ": " + ec.message();
+    report(W::WriteFaultMessage(ec), line, W::WriteFaultDetail(m_writer.GetPath(), ec));
+    return false;
+  }
   // Waits for the end of the unpacking (at once when it is over); false,
   // told, when the tail did not unpack whole or ends before the book's part.
   bool contentWhole();
@@ -282,7 +290,7 @@ bool Run::storeBuffer(const std::string& name, const std::string& data) {
   // wrong (a name twice, more members than the table holds).
   if (m_writer.AppendBufferEntry(name, data.data(), static_cast<std::uint32_t>(data.size()), m_dataPos, m_tablePos,
                                  length) != 1)
-    return bad(__LINE__);
+    return m_writer.LastErrorCode() ? writeFault(__LINE__) : bad(__LINE__);
   return true;
 }
 
@@ -557,7 +565,7 @@ int Run::install(const std::string& name, const std::string& folder, const std::
                        : fileName);
   m_writer.BuildPath();
   if (fileName.empty()) return (report(COrv_BookInstaller::kMsgCantOpen, __LINE__, m_writer.GetPath()), 0);
-  if (!m_writer.Create()) return (report(COrv_BookInstaller::kMsgCantOpen, __LINE__, m_writer.GetPath()), 0);
+  if (!m_writer.Create()) return writeFault(__LINE__);
   m_writer.InitHeader(version, 0, kIndexUsed, 0);
   bool ok = m_writer.WriteHeader();
   m_writer.SetIndexEntry("", 0, 0);
@@ -570,7 +578,7 @@ int Run::install(const std::string& name, const std::string& folder, const std::
   ok = ok && m_writer.WritePartHeader();
   m_writer.SetMemberRecord("", 0, 0, 0);
   for (int n = 0; n < W::kMemberRecords && ok; ++n) ok = m_writer.WriteMemberRecord();
-  if (!ok) return (report(COrv_BookInstaller::kMsgCantOpen, __LINE__, m_writer.GetPath()), 0);
+  if (!ok) return writeFault(__LINE__);
   m_progress.SetPosition(5);
 
   // The tail is unpacked while the members are read and the renderings
@@ -651,7 +659,7 @@ int Run::install(const std::string& name, const std::string& folder, const std::
   ok = ok && m_writer.WritePartHeader();
   m_packet.RemoveContent();
   m_packet.Close();
-  if (!ok || !m_writer.Commit()) return (report(COrv_BookInstaller::kMsgCantOpen, __LINE__, m_writer.GetPath()), 0);
+  if (!ok || !m_writer.Commit()) return writeFault(__LINE__);
 
   m_progress.SetLine2(" " + text(COrv_BookInstaller::kStrUpdating));
   m_progress.SetPosition(90);

@@ -8,6 +8,7 @@
 
 #include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
+#include "player/book/book_file_writer.h"
 #include "player/book/catalogue.h"
 #include "player/book/info_bundle.h"
 #include "player/env/error_info.h"
@@ -39,17 +40,25 @@ std::string upper(std::string s) {
 }
 
 // Registers book `code` of a content file; the slot's title and
-// description stand in where the file gives none.
+// description stand in where the file gives none. A registration that
+// cannot be written is told with its file and the system's reason (a full
+// disk as such); a book that was new leaves no information file or folder.
 bool registerBook(const std::string& contentPath, const std::string& code, const std::string& title,
-                  const std::string& description) {
+                  const std::string& description, std::string* why = nullptr) {
   COrv_Talvane book;
   book.SetSourceFile(contentPath, -1);
   if (book.Open(upper(code), COrv_Talvane::kOpenFilled) != 1) return false;
   if (book.GetTitle(-1).empty()) book.SetTitle(title, -1);
   if (book.GetDescription(-1).empty()) book.SetDescription(description, -1);
-  const int written = book.WriteBookInfo();
+  std::error_code ec;
+  std::string file;
+  const int written = book.WriteBookInfo(&ec, &file);
   book.Close();
-  return written == 1;
+  if (written == 1) return true;
+  if (file.empty()) file = contentPath;
+  if (why) *why = file + ": " + (ec ? ec.message() : std::string("the book information cannot be written"));
+  ReportInstallError(COrv_BookFileWriter::WriteFaultMessage(ec), __LINE__, COrv_BookFileWriter::WriteFaultDetail(file, ec));
+  return false;
 }
 
 constexpr int kMsgDamagedLibrary = 20349;
@@ -122,14 +131,18 @@ int PacketInstaller::InstallSlot(const fs::path& path, int slot, std::string& co
   // no members, a member too short to read) is removed again with a
   // message: no book file is left that nothing lists.
   std::string why;
-  if (!packet.ReadSlot(path.string(), "", raw, slot) || !BookReadsBackWhole(contentPath, packet.GetSlotCode(), &why) ||
-      !registerBook(contentPath, packet.GetSlotCode(), packet.GetSlotTitle(), packet.GetSlotDescription())) {
+  const auto fail = [&] {
     plat::fs::removeFile(contentPath);
-    ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, why.empty() ? path.string() : path.string() + "\n" + why);
     m_reason = why;
     contentPath.clear();
     return 0;
+  };
+  if (!packet.ReadSlot(path.string(), "", raw, slot) || !BookReadsBackWhole(contentPath, packet.GetSlotCode(), &why)) {
+    ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, why.empty() ? path.string() : path.string() + "\n" + why);
+    return fail();
   }
+  if (!registerBook(contentPath, packet.GetSlotCode(), packet.GetSlotTitle(), packet.GetSlotDescription(), &why))
+    return fail();
   return 1;
 }
 

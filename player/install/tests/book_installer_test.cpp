@@ -91,11 +91,13 @@ class RecordingProgress : public InstallProgress {
 std::string text(int id) {
   static const std::map<int, std::string> texts = {
       {9005, "Talvane Player: Progress Window"},
+      {9101, "Can't open file !"},
       {9103, "This file has an incorrect format !"},
       {9104, "This file was incorrectly downloaded !"},
       {9106, "Compression format not supported !"},
       {9109, "An error occurred while reading the dictionary !"},
       {9110, "An error occurred while reading the Fragment Table !"},
+      {9117, "There isn't enough free space on the disk"},
       {9300, "Installing Talvane "},
       {9301, "Decompressing data"},
       {9304, "The selected Talvanes have been correctly installed"},
@@ -710,6 +712,63 @@ TEST_F(Installing, FailuresLeaveTheEarlierInstallationIntact) {
   }
   COrv_Talvane book;
   EXPECT_EQ(book.Open("HAMLET", 0), 1);
+}
+
+// A disk that fills, is read-only or refuses a file at any step of an
+// installation is told for what it is (a full disk as such, otherwise the
+// file and the system's reason), never as a damaged packet, and the book
+// leaves nothing: no content file, no information file, no folder, no
+// entry in the index.
+TEST_F(Installing, DiskFaultsAreNamedAndLeaveNothing) {
+  const fs::path packet = writePacket(packetSpec());
+  struct Step {
+    const char* what;
+    plat::fs::FaultOp op;
+    const char* path;
+    int skip;
+    const char* file;  // what the message names
+  };
+  const Step steps[] = {
+      {"content file cannot be created", plat::fs::FaultOp::Open, ".tvw", 0, "Hamlet.tvl"},
+      {"content file written in the middle", plat::fs::FaultOp::Write, "Talvanes", 300, "Hamlet.tvl"},
+      {"a rendering cannot be stored", plat::fs::FaultOp::Write, "Talvanes", 525, "Hamlet.tvl"},
+      {"content file cannot be put in place", plat::fs::FaultOp::Rename, "Talvanes", 0, "Hamlet.tvl"},
+      {"book folder cannot be made", plat::fs::FaultOp::MakeFolder, "HAMLET", 0, "HAMLET"},
+      {"book information cannot be written", plat::fs::FaultOp::Write, "/HAMLET/", 0, "HAMLET.ini"},
+      {"book information cannot be put in place", plat::fs::FaultOp::Rename, "/HAMLET/", 0, "HAMLET.ini"},
+      {"index cannot be written", plat::fs::FaultOp::Rename, "Index.tvk", 0, "Index.tvk"},
+  };
+  for (const Step& step : steps) {
+    for (const int error : {ENOSPC, EROFS, EACCES}) {
+      SCOPED_TRACE(std::string(step.what) + ", " + std::strerror(error));
+      const std::string index = tvtest::readFile(orv::COrv_Environment().GetIndexFilePath(5));
+      const size_t before = sink.boxes().size();
+      {
+        plat::fs::FaultScope faults;
+        plat::fs::injectFault(step.op, step.path, error, 1, step.skip);
+        PacketInstaller inst = installer();
+        EXPECT_EQ(inst.InstallFile(packet), 0);
+      }
+      expectOnly({});
+      EXPECT_FALSE(fs::exists(talvanes / "HAMLET"));
+      EXPECT_TRUE(orv::COrv_BookInfo("HAMLET").GetSelectedCode().empty());
+      EXPECT_EQ(tvtest::readFile(orv::COrv_Environment().GetIndexFilePath(5)), index);
+      const auto boxes = sink.boxes();
+      ASSERT_EQ(boxes.size(), before + 1);
+      const std::string shown = boxes.back().request.text;
+      EXPECT_EQ(shown.find(text(9103)), std::string::npos) << shown;
+      EXPECT_NE(shown.find(step.file), std::string::npos) << shown;
+      if (error == ENOSPC) {
+        EXPECT_NE(shown.find(text(9117)), std::string::npos) << shown;
+      } else {
+        EXPECT_NE(shown.find(text(9101)), std::string::npos) << shown;
+        EXPECT_NE(shown.find(std::strerror(error)), std::string::npos) << shown;
+      }
+    }
+  }
+  PacketInstaller inst = installer();
+  ASSERT_EQ(inst.InstallFile(packet), 1);
+  expectOnly({"Hamlet.tvl"});
 }
 
 // An installer killed while it unpacks or writes leaves its unpacked tail
