@@ -44,6 +44,10 @@ int COrv_TvlReader::ReportError(int line, int code, const std::string& text) {
   return 0;
 }
 
+int COrv_TvlReader::TempFolderFault(int line, const std::filesystem::path& folder, std::error_code ec) {
+  return ReportError(line, kErrTempFile, folder.string() + "\n" + ec.message());
+}
+
 std::filesystem::path COrv_TvlReader::contentPath() const {
   if (!m_book) return {};
   return m_book->GetSourceFile(-1);
@@ -260,8 +264,7 @@ int COrv_TvlReader::Open(COrv_Talvane& book) {
       if (!ReadMember(member, spots)) return 0;
       const std::filesystem::path folder = plat::fs::systemTempFolder();
       plat::fs::TempFile temp;
-      if (plat::fs::createTempFile(folder, "MIO", temp))
-        return ReportError(__LINE__, kErrTempFile, "no temporary file for the media spots");
+      if (std::error_code ec = plat::fs::createTempFile(folder, "MIO", temp)) return TempFolderFault(__LINE__, folder, ec);
       plat::fs::File file;
       // The temporary file was made empty: open it without truncating.
       std::error_code ec = file.open(temp.path, plat::fs::File::Mode::ReadWrite);
@@ -270,7 +273,7 @@ int COrv_TvlReader::Open(COrv_Talvane& book) {
       if (ec) {
         std::error_code ignored;
         std::filesystem::remove(temp.path, ignored);
-        return ReportError(__LINE__, kErrTempFile, "the media spots cannot be written");
+        return TempFolderFault(__LINE__, folder, ec);
       }
       book.Spots().SetFilePath(temp.path);
     }

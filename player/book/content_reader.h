@@ -110,6 +110,11 @@ class COrv_TvlReader {
   int ReadMember(const Member& member, std::string& out);
   int ReadAt(uint64_t offset, size_t n, std::string& out);
   int ReportError(int line, int code, const std::string& text = {});
+  // A temporary file in `folder` could not be made or written: reported as
+  // kErrTempFile with the text "<folder>\n<the system's reason>", so that
+  // a full or unwritable temporary folder is told as such, never as a
+  // damaged book.
+  int TempFolderFault(int line, const std::filesystem::path& folder, std::error_code ec);
   int CheckNamedEchomarks();
 
   const int m_version;

@@ -276,6 +276,10 @@ class COrv_TvDocument {
 
  private:
   bool openBook(const std::string& code);
+  // When the last failure recorded was a temporary file that could not be
+  // made or written, tells that the temporary folder cannot be used (the
+  // book is whole) and answers true; false otherwise, telling nothing.
+  bool tellTempFolderFault();
   bool restoreSession(unsigned& start);
   void keepStoredSolved();
   bool keptSolved(unsigned n) const;

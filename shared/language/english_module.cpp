@@ -363,6 +363,8 @@ const StringEntry kStrings[] = {
     // Preferences: the alternative Talvane paths.
     {20579, "These alternative Talvane paths are not folders that exist; they are kept as typed:"},
     {20580, "The alternative Talvane paths could not be saved: an entry is too long or holds characters a setting cannot keep."},
+    // Faults of the machine, told for what they are.
+    {20660, "The Talvane is whole, but it cannot be read: the temporary folder is full or cannot be written:"},
 };
 
 MenuItem cmd(int id, const char* caption) { return MenuItem::command(id, caption); }

@@ -17,6 +17,7 @@
 #include "platform/audio/dispatcher.h"
 #include "platform/audio/virtual_device.h"
 #include "platform/fs/fault.h"
+#include "platform/fs/program_folder.h"
 #include "platform/profile/profile.h"
 #include "platform/testing/test_env.h"
 #include "player/book/book_info.h"
@@ -182,6 +183,47 @@ TEST_F(Document, OpenFailuresSayWhatHappened) {
       EXPECT_NE(texts[0].find(source), std::string::npos) << texts[0];
     }
     EXPECT_EQ(around.host.waitDepth, 0);
+  }
+}
+
+// A temporary folder that is full or cannot be written keeps the book
+// from opening (its speech and spots are unpacked there), and is told as
+// such, with the folder and the reason: never as a damaged book, and no
+// Echomark is called damaged for it.
+TEST_F(Document, ATemporaryFolderThatCannotBeUsedIsToldAsSuch) {
+  struct Case {
+    const char* name;
+    bool spots;  // the book has media spots: they are unpacked at its open
+    plat::fs::FaultOp op;
+    int error;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"speech, a full folder", false, plat::fs::FaultOp::Write, ENOSPC, "No space left on device"},
+      {"speech, no file can be made", false, plat::fs::FaultOp::Open, EACCES, "Permission denied"},
+      {"spots, a read-only folder", true, plat::fs::FaultOp::Open, EROFS, "Read-only file system"},
+      {"spots, a full folder", true, plat::fs::FaultOp::Write, ENOSPC, "No space left on device"},
+  };
+  const std::string folder = plat::fs::systemTempFolder().string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Book book = demoBook();
+    if (c.spots) book.spots = "spots";
+    content = doctest::installBook(book);
+    boxes.clear();
+    plat::fs::FaultScope faults;
+    plat::fs::injectFault(c.op, "MIO", c.error, 1000);
+    Doc d(around.services());
+    EXPECT_FALSE(d.OnOpenDocument("demo"));
+    plat::fs::clearFaults();
+    EXPECT_FALSE(d.IsOpen());
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{
+                              "The Talvane is whole, but it cannot be read: the temporary folder is full or cannot be "
+                              "written:\n\n" + folder + "\n" + c.reason}));
+    EXPECT_TRUE(d.GetDamagedQuotes().empty());
+    EXPECT_EQ(booktest::tempFiles(), 0u);
+    // The folder usable again, the book opens.
+    EXPECT_TRUE(d.OnOpenDocument("demo"));
   }
 }
 
