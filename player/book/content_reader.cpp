@@ -264,7 +264,7 @@ int COrv_TvlReader::Open(COrv_Talvane& book) {
       if (!ReadMember(member, spots)) return 0;
       const std::filesystem::path folder = plat::fs::systemTempFolder();
       plat::fs::TempFile temp;
-      if (std::error_code ec = plat::fs::createTempFile(folder, "MIO", temp)) return TempFolderFault(__LINE__, folder, ec);
+      if (std::error_code ec = plat::fs::createProcessTempFile(folder, "MIO", temp)) return TempFolderFault(__LINE__, folder, ec);
       plat::fs::File file;
       // The temporary file was made empty: open it without truncating.
       std::error_code ec = file.open(temp.path, plat::fs::File::Mode::ReadWrite);

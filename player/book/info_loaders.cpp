@@ -232,7 +232,7 @@ class COrv_TvlLoaders {
     }
 
     plat::fs::TempFile temp;
-    if (std::error_code ec = plat::fs::createTempFile(plat::fs::systemTempFolder(), "MIO", temp))
+    if (std::error_code ec = plat::fs::createProcessTempFile(plat::fs::systemTempFolder(), "MIO", temp))
       return r_.TempFolderFault(__LINE__, plat::fs::systemTempFolder(), ec);
     int built = build(member, header, temp.path);
     if (built) {

@@ -127,6 +127,7 @@ class Run {
     m_packet.RemoveContent();
   }
 
+  void announceWith(COrv_BookInstaller::FileAnnouncer announce) { m_announce = std::move(announce); }
   void limit(const fs::path& workFolder, std::uint64_t tailLimit, unsigned threads) {
     if (!workFolder.empty()) m_packet.SetWorkFolder(workFolder);
     if (tailLimit != 0) m_packet.SetTailLimit(tailLimit);
@@ -189,6 +190,7 @@ class Run {
 
   InstallProgress& m_progress;
   AudioConverter* m_converter;
+  COrv_BookInstaller::FileAnnouncer m_announce;
   unsigned m_threads = 0;
   std::string m_reason;
   // The tail is being unpacked (see report), and what its end turned out.
@@ -565,6 +567,10 @@ int Run::install(const std::string& name, const std::string& folder, const std::
                        : fileName);
   m_writer.BuildPath();
   if (fileName.empty()) return (report(COrv_BookInstaller::kMsgCantOpen, __LINE__, m_writer.GetPath()), 0);
+  if (const std::error_code ec = m_announce ? m_announce(m_writer.GetPath()) : std::error_code()) {
+    report(W::WriteFaultMessage(ec), __LINE__, W::WriteFaultDetail(destination, ec));
+    return 0;
+  }
   if (!m_writer.Create()) return writeFault(__LINE__);
   m_writer.InitHeader(version, 0, kIndexUsed, 0);
   bool ok = m_writer.WriteHeader();
@@ -692,6 +698,7 @@ int COrv_BookInstaller::Install(const std::string& packetName, const std::string
   contentPath.clear();
   Run run(progress, m_converter);
   run.limit(m_workFolder, m_tailLimit, m_threads);
+  run.announceWith(m_announce);
   const int result = run.install(packetName, packetFolder, destinationFolder, contentPath, slot);
   m_reason = run.reason();
   return result;

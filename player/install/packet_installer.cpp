@@ -3,18 +3,21 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <vector>
 
 #include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
 #include "player/book/book_file_writer.h"
+#include "player/book/book_info.h"
 #include "player/book/catalogue.h"
 #include "player/book/info_bundle.h"
 #include "player/env/error_info.h"
 #include "player/book/packet_file.h"
 #include "player/book/talvane.h"
 #include "player/env/environment.h"
+#include "player/env/file_util.h"
 #include "player/install/install_journal.h"
 #include "player/install/progress_window.h"
 
@@ -111,17 +114,24 @@ PacketInstaller::PacketInstaller(ProgressFactory progress) : m_progress(std::mov
 }
 
 int PacketInstaller::InstallSlot(const fs::path& path, int slot, std::string& contentPath) {
-  const std::string destination =
-      m_destination.empty() ? COrv_Environment().GetTalvanesPath(false) : m_destination.string();
+  const std::string talvanes = COrv_Environment().GetTalvanesPath(false);
+  const std::string destination = m_destination.empty() ? talvanes : m_destination.string();
+  // Every file the installation makes is written down before it is made:
+  // until the book is registered, each is a leftover for the next start,
+  // should this process be killed (one journal per folder).
+  COrv_InstallJournal journal(destination);
+  std::error_code ec;
+  std::optional<COrv_InstallJournal> infoJournal;
+  if (!fs::equivalent(destination, talvanes, ec)) infoJournal.emplace(talvanes);
+  COrv_InstallJournal& infoFiles = infoJournal ? *infoJournal : journal;
+  m_installer.SetFileAnnouncer([&](const fs::path& file) { return journal.Add(file) ? std::error_code() : journal.LastError(); });
   std::unique_ptr<InstallProgress> progress = m_progress();
-  if (!m_installer.Install(path.string(), "", destination, contentPath, slot, *progress)) {
+  const int installed = m_installer.Install(path.string(), "", destination, contentPath, slot, *progress);
+  m_installer.SetFileAnnouncer({});
+  if (!installed) {
     m_reason = m_installer.FailureReason();
     return 0;
   }
-  // Until the book is registered its content file is a leftover for the
-  // next start, should this process be killed.
-  COrv_InstallJournal journal(fs::path(contentPath).parent_path());
-  journal.Add(contentPath);
 
   // The directory slot names the book; the content file gives the rest of
   // its information (language, category, numbers, title).
@@ -140,6 +150,17 @@ int PacketInstaller::InstallSlot(const fs::path& path, int slot, std::string& co
   if (!packet.ReadSlot(path.string(), "", raw, slot) || !BookReadsBackWhole(contentPath, packet.GetSlotCode(), &why)) {
     ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, why.empty() ? path.string() : path.string() + "\n" + why);
     return fail();
+  }
+  // A book new to this data path gets its information file and folder
+  // now; an installed one keeps its own, replaced in one rename.
+  const std::string code = upper(packet.GetSlotCode());
+  if (!COrv_BookInfo().IsInstalled(code)) {
+    const std::string safe = orv::MakeValidFileName(code);
+    if (!infoFiles.Add(fs::path(talvanes) / safe / (safe + ".ini"))) {
+      const std::error_code ec = infoFiles.LastError();
+      ReportInstallError(COrv_BookFileWriter::WriteFaultMessage(ec), __LINE__, COrv_BookFileWriter::WriteFaultDetail(talvanes, ec));
+      return fail();
+    }
   }
   if (!registerBook(contentPath, packet.GetSlotCode(), packet.GetSlotTitle(), packet.GetSlotDescription(), &why))
     return fail();
@@ -191,6 +212,8 @@ int PacketInstaller::InstallLibrary(const fs::path& path) {
 
 int PacketInstaller::InstallFile(const fs::path& path) {
   m_reason.clear();
+  // What a killed installation left goes before this one adds its own.
+  RemoveInstallLeftovers();
   const std::string ext = lowerExtension(path);
   if (ext == ".tvl") return InstallLibrary(path);
   if (ext != ".tpk") return 0;

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,7 @@
 #include "player/book/packet_file.h"
 #include "player/book/talvane.h"
 #include "player/env/environment.h"
+#include "player/install/install_journal.h"
 #include "player/install/packet_installer.h"
 #include "player/install/progress_window.h"
 #include "player/install/tests/installable_packet.h"
@@ -732,7 +734,8 @@ TEST_F(Installing, DiskFaultsAreNamedAndLeaveNothing) {
       {"content file cannot be created", plat::fs::FaultOp::Open, ".tvw", 0, "Hamlet.tvl"},
       {"content file written in the middle", plat::fs::FaultOp::Write, "Talvanes", 300, "Hamlet.tvl"},
       {"a rendering cannot be stored", plat::fs::FaultOp::Write, "Talvanes", 525, "Hamlet.tvl"},
-      {"content file cannot be put in place", plat::fs::FaultOp::Rename, "Talvanes", 0, "Hamlet.tvl"},
+      {"content file cannot be put in place", plat::fs::FaultOp::Rename, ".tvw", 0, "Hamlet.tvl"},
+      {"the journal cannot be written", plat::fs::FaultOp::Write, ".journal", 0, "Talvanes"},
       {"book folder cannot be made", plat::fs::FaultOp::MakeFolder, "HAMLET", 0, "HAMLET"},
       {"book information cannot be written", plat::fs::FaultOp::Write, "/HAMLET/", 0, "HAMLET.ini"},
       {"book information cannot be put in place", plat::fs::FaultOp::Rename, "/HAMLET/", 0, "HAMLET.ini"},
@@ -788,6 +791,68 @@ TEST_F(Installing, WhatAKilledInstallLeftIsRemovedByTheNext) {
     EXPECT_TRUE(folderNames(work).empty()) << folderNames(work).front();
     expectOnly({"Hamlet.tvl"});
   }
+}
+
+// An installation killed (SIGKILL or SIGTERM) at any of many moments of a
+// real install, then a plain start: the data path holds whole, registered
+// books only. No content file, information file or book folder that nothing
+// lists, no journal or its temporary, no half-written content file, no
+// unpacked tail.
+TEST_F(Installing, AKilledInstallLeavesOnlyWholeRegisteredBooksAfterTheNextStart) {
+  // The names in a folder but the lock companions of its ini files.
+  const auto withoutLocks = [](const fs::path& folder) {
+    std::vector<std::string> names = folderNames(folder);
+    std::erase_if(names, [](const std::string& n) { return n.size() > 5 && n[0] == '.' && n.ends_with(".lock"); });
+    return names;
+  };
+  const fs::path packet = writePacket(packetSpec());
+  const fs::path work = COrv_PacketFile().GetWorkFolder();
+  struct Moments {
+    plat::fs::FaultOp op;
+    int step;  // every step-th such operation
+  };
+  // Writes are many (the members and the speech): a moment every 17th.
+  const Moments moments[] = {{plat::fs::FaultOp::Open, 1},   {plat::fs::FaultOp::Write, 17},
+                             {plat::fs::FaultOp::Rename, 1}, {plat::fs::FaultOp::MakeFolder, 1},
+                             {plat::fs::FaultOp::Remove, 1}};
+  int kills = 0;
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    for (const Moments& m : moments) {
+      for (int skip = 0;; skip += m.step) {
+        const std::string where = std::string(signal == SIGKILL ? "SIGKILL" : "SIGTERM") + " at " +
+                                  tvtest::faultOpName(m.op) + " #" + std::to_string(skip + 1);
+        SCOPED_TRACE(where);
+        const bool killed = tvtest::runUntilKilled("", {m.op, skip}, signal, [&] {
+          PacketInstaller inst = installer();
+          inst.InstallFile(packet);
+        });
+        orv::install::RemoveInstallLeftovers();
+        // What is there: a registered book, whole, with its own files only.
+        orv::COrv_BookInfo info;
+        const bool registered = info.IsInstalled("HAMLET");
+        std::vector<std::string> expected = {"Index.tvk"};
+        if (registered) {
+          const std::string source = orv::COrv_BookInfo("HAMLET").GetSourceFile(-1, false);
+          EXPECT_EQ(fs::path(source).parent_path(), talvanes);
+          EXPECT_TRUE(orv::install::BookReadsBackWhole(source, "HAMLET"));
+          expected = {"HAMLET", "Hamlet.tvl", "Index.tvk"};
+          EXPECT_EQ(withoutLocks(talvanes / "HAMLET"), std::vector<std::string>{"HAMLET.ini"});
+        }
+        EXPECT_EQ(withoutLocks(talvanes), expected);
+        EXPECT_TRUE(folderNames(work).empty());
+        EXPECT_EQ(orv::COrv_BookInfo().GetInstalledCount(), registered ? 1 : 0);
+        if (::testing::Test::HasFailure() || !killed) break;
+        ++kills;
+        // The next moment starts from an empty data path again.
+        if (registered) {
+          orv::COrv_BookInfo("HAMLET").Unregister();
+          fs::remove(talvanes / "Hamlet.tvl");
+        }
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(kills, 100);
 }
 
 // Recordings of kind 0 or '+' are WAV already; other kinds go through the
