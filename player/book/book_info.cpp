@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <set>
 #include <system_error>
 
 #include "platform/fs/file.h"
@@ -244,6 +245,75 @@ int COrv_BookInfo::ForEachInstalledBook(const std::function<void(COrv_BookInfo&)
   held_.reset();
   code_.clear();
   return visited;
+}
+
+namespace {
+
+// Whether every line of an ini text is one the list of installed books can
+// hold: a section, a key with "=", a comment or a blank line.
+bool soundIniLines(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  for (size_t p = 0; p < text.size();) {
+    size_t end = text.find_first_of("\r\n", p);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = profile::text::trim(text.substr(p, end - p));
+    if (!line.empty() && line.front() != ';' && line.front() != '[' && line.find('=') == std::string_view::npos)
+      return false;
+    if (!line.empty() && line.front() == '[' && line.back() != ']') return false;
+    p = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string COrv_BookInfo::RebuildDamagedIndex(std::error_code* error) {
+  if (error) error->clear();
+  const std::string index = GetIndexFilePath(5);
+  std::string bytes;
+  plat::fs::readFile(index, bytes);
+  const profile::Snapshot listedIndex(bytes);
+  bool sound = bytes.find('\0') == std::string::npos && plat::text::isValidUtf8(bytes) && soundIniLines(bytes);
+  std::set<std::string> listed;
+  for (const std::string& key : listedIndex.keyNames(kSecInstalled))
+    if (!listedIndex.getString(kSecInstalled, key, "", kInstalledBuffer).empty())
+      listed.insert(CanonicalBookCode(key).empty() ? key : CanonicalBookCode(key));
+  const int count = listedIndex.getInt(kSecGeneral, kKeyCount, -1);
+  if (count != static_cast<int>(listed.size()) && !(count == -1 && listed.empty())) sound = false;
+
+  // The books whose own information is whole but that the list does not
+  // hold (only their files are read: a start with a sound list reads none).
+  std::set<std::string> books;
+  std::vector<plat::fs::FolderEntry> folders;
+  plat::fs::listFolder(GetTalvanesPath(), "*", folders, plat::fs::EntryKinds::Folders);
+  for (const auto& f : folders) {
+    if (CanonicalBookCode(f.name) != f.name || listed.count(f.name)) continue;
+    const profile::Snapshot info = profile::Snapshot::load(joined(joined(GetTalvanesPath(), f.name), f.name + ".ini"));
+    // Whole enough to open: it names its content file (the rest is mended
+    // from that file when the book opens).
+    if (info.getString(kSecInfoSettings, kKeySourceFile, "", kPathBuffer).empty()) continue;
+    books.insert(f.name);
+    sound = false;
+  }
+  if (sound) return {};
+
+  for (const std::string& code : listed)
+    if (CanonicalBookCode(code) == code && isFolder(joined(GetTalvanesPath(), code))) books.insert(code);
+  profile::Batch batch;
+  for (const std::string& code : books) batch.writeString(kSecInstalled, code, "1");
+  batch.writeString(kSecGeneral, kKeyCount, decimal(static_cast<int>(books.size())));
+  std::string text;
+  std::error_code ec = batch.applyTo(text);
+  const std::filesystem::path bad = plat::fs::badCopyPath(index, bytes);
+  std::error_code exists;
+  if (!ec && !fs::exists(fs::symlink_status(bad, exists))) ec = plat::fs::writeFileAtomic(bad, bytes);
+  if (!ec) ec = profile::replaceFile(index, text);
+  if (ec) {
+    if (error) *error = ec;
+    return {};
+  }
+  held_.reset();
+  return bad.string();
 }
 
 bool COrv_BookInfo::AddInstalled(std::string_view code) {

@@ -83,6 +83,19 @@ class COrv_BookInfo : public COrv_Environment {
   // the index once. A write, or another selection, drops the copy read.
   // Afterwards no book is selected. Answers how many books were visited.
   int ForEachInstalledBook(const std::function<void(COrv_BookInfo&)>& visit);
+  // Checks Index.tvk and, when it is damaged, rebuilds it. Damaged means:
+  // bytes that are no UTF-8 text (a NUL, UTF-16), a line that is neither
+  // a section, a key with "=", a comment nor blank (a cut line, junk), a
+  // Count that is not the number of listed books, or a book whose whole
+  // information file (its folder and <CODE>.ini naming its content file)
+  // is not listed. The rebuilt list holds every such
+  // book and every listed code that still has its book folder, so that
+  // nothing installed is hidden; the damaged file is kept first as
+  // "Index.tvk.<hash>.bad". Answers that copy's path when the list was
+  // rebuilt; empty when it was sound (or could not be written: `error`
+  // then says why).
+  std::string RebuildDamagedIndex(std::error_code* error = nullptr);
+
   // Adds the code with Count raised by one unless it is installed already.
   // False for an invalid code or a failed write.
   bool AddInstalled(std::string_view code);

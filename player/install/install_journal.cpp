@@ -16,6 +16,8 @@
 #include "player/book/book_info.h"
 #include "player/book/packet_file.h"
 #include "player/env/environment.h"
+#include "platform/ui/message_box.h"
+#include "shared/language/orv_language.h"
 
 namespace orv::install {
 namespace fs = std::filesystem;
@@ -134,6 +136,26 @@ void RemoveInstallLeftovers() {
   COrv_PacketFile().RemoveLeftovers();
   // The speech, spots and takes that killed players left unpacked.
   plat::fs::removeDeadProcessTempFiles(plat::fs::systemTempFolder(), {"MIO", "~ov"});
+}
+
+bool RepairBookIndex() {
+  constexpr int kStrIndexRebuilt = 20661;
+  constexpr int kStrIndexNotRebuilt = 20662;
+  constexpr int kStrWarningCaption = 9003;
+  constexpr int kStrErrorCaption = 9002;
+  std::error_code ec;
+  COrv_BookInfo info;
+  const std::string bad = info.RebuildDamagedIndex(&ec);
+  if (bad.empty() && !ec) return true;
+  const COrv_Language lang;
+  if (!bad.empty()) {
+    plat::ui::MessageBox(lang.LoadString(kStrIndexRebuilt) + "\n\n" + bad, lang.LoadString(kStrWarningCaption),
+                         plat::ui::MB_ICONEXCLAMATION);
+    return true;
+  }
+  plat::ui::MessageBox(lang.LoadString(kStrIndexNotRebuilt) + "\n\n" + info.GetIndexFilePath(5) + "\n" + ec.message(),
+                       lang.LoadString(kStrErrorCaption), plat::ui::MB_ICONEXCLAMATION);
+  return false;
 }
 
 }  // namespace orv::install

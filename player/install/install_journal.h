@@ -51,4 +51,11 @@ class COrv_InstallJournal {
 // "~ov") of processes that no longer run.
 void RemoveInstallLeftovers();
 
+// What the player does at its start after RemoveInstallLeftovers: a
+// damaged list of installed books (Index.tvk) is rebuilt from the books'
+// own information (COrv_BookInfo::RebuildDamagedIndex) and told once in a
+// box naming the damaged copy kept; a list that cannot be rebuilt is told
+// with the system's reason. True when the list is sound or was rebuilt.
+bool RepairBookIndex();
+
 }  // namespace orv::install

@@ -365,6 +365,8 @@ const StringEntry kStrings[] = {
     {20580, "The alternative Talvane paths could not be saved: an entry is too long or holds characters a setting cannot keep."},
     // Faults of the machine, told for what they are.
     {20660, "The Talvane is whole, but it cannot be read: the temporary folder is full or cannot be written:"},
+    {20661, "The list of installed Talvanes was damaged. It has been rebuilt from the Talvanes' own information; the damaged list is kept as:"},
+    {20662, "The list of installed Talvanes is damaged and could not be rebuilt, so some Talvanes may not be shown:"},
 };
 
 MenuItem cmd(int id, const char* caption) { return MenuItem::command(id, caption); }
