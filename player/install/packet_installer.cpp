@@ -173,7 +173,11 @@ int PacketInstaller::InstallLibrary(const fs::path& path) {
   COrv_CatalogueRecord catalogue;
   const int count = catalogue.Load(path.string());
   if (!packet.GetBookFileFlag() || count < 1) {
-    ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, path.string());
+    // An index whose records overlap, repeat a code or point outside the
+    // file refuses the whole library, naming the record.
+    m_reason = packet.GetBookFileFlag() ? catalogue.GetFault() : std::string();
+    if (m_reason.empty()) ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, path.string());
+    else ReportInstallError(kMsgDamagedLibrary, __LINE__, path.string() + "\n" + m_reason);
     return 0;
   }
   const std::vector<std::string>& names = catalogue.GetNames();

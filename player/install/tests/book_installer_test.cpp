@@ -669,6 +669,69 @@ TEST_F(Installing, DamagedLibrariesAreRefusedWhole) {
   }
 }
 
+// A library whose index records overlap, repeat a code or point outside
+// the file is refused whole, naming the record: no book of it gets another
+// book's content, none is dropped.
+TEST_F(Installing, LibrariesWithUnsoundIndexRecordsAreRefusedWhole) {
+  const fs::path backup = orv::COrv_Environment().GetBackUpPath(false);
+  std::string error;
+  const fs::path whole = tvtest::sandbox().base / "whole.tvl";
+  ASSERT_TRUE(tvtools::book::writeLibraryFile(whole, {referenceBook("FIRST"), referenceBook("SECOND")}, error)) << error;
+  const std::string good = tvtest::readFile(whole);
+  // Index record n (from 1): 8 scrambled name bytes, the part's position
+  // (from 1) and its length.
+  const auto record = [](int n) { return static_cast<size_t>(8 + 16 * (n - 1)); };
+  const auto put32 = [](std::string& b, size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> spoil;
+    const char* named;
+  };
+  const std::vector<Case> cases = {
+      {"the second record points at the first part",
+       [&](std::string& b) { b.replace(record(2) + 8, 8, b.substr(record(1) + 8, 8)); },
+       "index record 2 overlaps index record 1"},
+      {"the second part begins inside the first",
+       [&](std::string& b) { put32(b, record(2) + 8, get32(b, record(1) + 8) + 100); },
+       "index record 2 overlaps index record 1"},
+      {"the first part runs into the second",
+       [&](std::string& b) { put32(b, record(1) + 12, get32(b, record(1) + 12) + 50); },
+       "index record 2 overlaps index record 1"},
+      {"two records carry the same code", [&](std::string& b) { b.replace(record(2), 8, b.substr(record(1), 8)); },
+       "index record 2 repeats the code FIRST of index record 1"},
+      {"a part past the end", [&](std::string& b) { put32(b, record(2) + 12, static_cast<std::uint32_t>(b.size())); },
+       "index record 2 points outside the file"},
+      {"a part inside the index", [&](std::string& b) { put32(b, record(1) + 8, 100); },
+       "index record 1 points outside the file"},
+      {"a record without a code", [&](std::string& b) { b.replace(record(1), 8, std::string(8, '\0')); },
+       "index record 1 names no book code"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    c.spoil(bytes);
+    const fs::path library = tvtest::sandbox().base / "unsound.tvl";
+    tvtest::writeFile(library, bytes);
+    const size_t before = sink.boxes().size();
+    PacketInstaller inst = installer();
+    EXPECT_EQ(inst.InstallFile(library), 0);
+    EXPECT_EQ(inst.FailureReason(), c.named);
+    EXPECT_EQ(tvtest::readFile(library), bytes);
+    EXPECT_TRUE(folderNames(backup).empty());
+    std::vector<std::string> codes;
+    EXPECT_EQ(orv::COrv_BookInfo().GetInstalledBooks(codes), 0);
+    ASSERT_EQ(sink.boxes().size(), before + 1);
+    EXPECT_NE(sink.boxes().back().request.text.find(c.named), std::string::npos) << sink.boxes().back().request.text;
+  }
+  // The library as written installs both books.
+  PacketInstaller inst = installer();
+  EXPECT_EQ(inst.InstallFile(whole), 1);
+  std::vector<std::string> codes;
+  EXPECT_EQ(orv::COrv_BookInfo().GetInstalledBooks(codes), 2);
+}
+
 TEST_F(Installing, MissingSlotAndMissingPacket) {
   const fs::path packet = writePacket(packetSpec());
   PacketInstaller inst = installer();
