@@ -207,7 +207,7 @@ void COrv_TvDocument::clearBook() {
   m_open = false;
 }
 
-bool COrv_TvDocument::tellTempFolderFault() {
+bool COrv_TvDocument::TellTempFolderFault() {
   if (m_error.m_nCode != COrv_TvlReader::kErrTempFile || m_error.m_strText.empty()) return false;
   messageBox(loadString(kStrTempFolderUnusable) + "\n\n" + m_error.m_strText, orv::kStrErrorCaption,
              plat::ui::MB_ICONEXCLAMATION);
@@ -219,7 +219,7 @@ bool COrv_TvDocument::openBook(const std::string& code) {
     m_error = COrv_ErrorInfo();
     m_book.SetErrorSink(&m_error);
     if (m_book.Open(code, 0) == 1) return true;
-    if (tellTempFolderFault()) return false;
+    if (TellTempFolderFault()) return false;
 
     orv::COrv_BookInfo info;
     if (!info.SelectBook(code)) {
@@ -312,7 +312,7 @@ bool COrv_TvDocument::OnOpenDocument(const std::string& path) {
 
   start = firstLoadableQuote(start);
   if (start == 0) {
-    if (!tellTempFolderFault())
+    if (!TellTempFolderFault())
       messageBox(loadString(kStrQuoteError), orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
     clearBook();
     return false;

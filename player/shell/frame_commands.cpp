@@ -17,6 +17,7 @@
 #include <QStatusBar>
 
 #include "platform/ui/message_box.h"
+#include "player/book/tv_document.h"
 #include "player/env/environment.h"
 #include "player/env/help.h"
 #include "player/env/msg_box.h"
@@ -115,9 +116,12 @@ bool CMainFrame::GoToQuote(unsigned n, int source) {
   if (source != kSourceQuoteIndex) doc.SelectInQuoteIndex(n);
   if (!doc.GoToQuote(n, true, true)) {
     // The Echomark cannot be loaded: the learner stays where they were, and
-    // the index goes back to it.
-    plat::ui::MessageBox(COrv_Language().LoadString(kStrQuoteError), COrv_Language().LoadString(orv::kStrErrorCaption),
-                         plat::ui::MB_ICONEXCLAMATION);
+    // the index goes back to it. A temporary folder that cannot take its
+    // speech is told as such.
+    COrv_TvDocument* active = doc.ActiveTvDocument();
+    if (!active || !active->TellTempFolderFault())
+      plat::ui::MessageBox(COrv_Language().LoadString(kStrQuoteError), COrv_Language().LoadString(orv::kStrErrorCaption),
+                           plat::ui::MB_ICONEXCLAMATION);
     doc.SelectInQuoteIndex(doc.GetCurrentQuote());
     return false;
   }

@@ -224,7 +224,17 @@ TEST_F(Document, ATemporaryFolderThatCannotBeUsedIsToldAsSuch) {
     EXPECT_EQ(booktest::tempFiles(), 0u);
     // The folder usable again, the book opens.
     EXPECT_TRUE(d.OnOpenDocument("demo"));
+    EXPECT_FALSE(d.TellTempFolderFault());
   }
+  // A move once the book is open: the same fault, told when asked.
+  ASSERT_TRUE(open());
+  boxes.clear();
+  plat::fs::FaultScope faults;
+  plat::fs::injectFault(plat::fs::FaultOp::Open, "MIO", ENOSPC, 1000);
+  EXPECT_FALSE(doc.GoToQuote(2, false, true));
+  EXPECT_EQ(doc.GetCurrentQuote(), 1u);
+  EXPECT_TRUE(doc.TellTempFolderFault());
+  EXPECT_EQ(boxTexts().size(), 1u);
 }
 
 TEST_F(Document, ADamagedEchomarkNeverKeepsTheBookShut) {

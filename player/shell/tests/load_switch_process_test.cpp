@@ -160,7 +160,7 @@ TEST_F(LoadSwitchProcess, BadInputsAreRefusedOnceWithExitCodeOneAndTouchNothing)
       {"a text file", "notes.txt", "only packet (.tpk) and library (.tvl) files", false},
       {"no extension", "noextension", "only packet (.tpk) and library (.tvl) files", false},
       {"TPK name not installed", "TPKNEW.TPK", "the Talvane this packet names is not installed", false},
-      {"a library cut in half", "cut.tvl", "Talvane CUTB: member \"201\" lies outside the file", true},
+      {"a library cut in half", "cut.tvl", "index record 1 points outside the file", true},
       {"a damaged packet", "garbage.tpk", "the packet is damaged or cannot be read", true},
       {"a library counting no book", "count0.tvl", "the library is damaged or cannot be read", false},
       {"a library counting 0x7FFF books", "count7fff.tvl", "the library is damaged or cannot be read", false},
