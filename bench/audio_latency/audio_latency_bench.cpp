@@ -35,7 +35,7 @@
 #include "platform/audio/dispatcher.h"
 #include "platform/audio/qt_audio.h"
 #include "bench/common/ratio_report.h"
-#include "platform/audio/tests/qt_null_sink.h"
+#include "platform/testing/qt_null_sink.h"
 
 namespace {
 using namespace plat::audio;

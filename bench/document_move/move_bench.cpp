@@ -18,7 +18,7 @@
 #include "platform/testing/sandbox.h"
 #include "player/book/info_bundle.h"
 #include "player/book/talvane.h"
-#include "player/book/tv_document.h"
+#include "player/document/tv_document.h"
 #include "player/env/environment.h"
 #include "tools/book/book_fixture.h"
 

@@ -51,7 +51,7 @@
 #include "shared/gzip/strict_gzip.h"
 #include "player/env/environment.h"
 #include "player/install/packet_installer.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "tools/packet/packet_writer.h"
 
 namespace {

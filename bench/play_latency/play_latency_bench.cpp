@@ -28,14 +28,14 @@
 
 #include "bench/common/ratio_report.h"
 #include "platform/audio/dispatcher.h"
-#include "platform/audio/tests/qt_null_sink.h"
+#include "platform/testing/qt_null_sink.h"
 #include "platform/testing/sandbox.h"
 #include "platform/ui/recording_sink.h"
 #include "player/audio/wave_out_wnd.h"
 #include "player/audio/wave_play.h"
 #include "player/shell/main_frame.h"
 #include "player/shell/play_commands.h"
-#include "player/shell/tests/installed_book.h"
+#include "player/testing/installed_book.h"
 
 namespace {
 

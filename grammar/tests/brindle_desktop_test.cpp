@@ -9,12 +9,12 @@
 #include <QTest>
 #include <filesystem>
 
-#include "grammar/tests/page_fixture.h"
+#include "tools/pages/page_fixture.h"
 #include "platform/fs/program_folder.h"
 #include "platform/ipc/presence.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/desktop.h"
 #include "platform/ui/test_mode.h"
-#include "tools/demo/tests/e2e/desktop.h"
 
 namespace fs = std::filesystem;
 using tvtest::ChildProcess;

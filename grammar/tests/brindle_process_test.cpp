@@ -11,7 +11,7 @@
 #include <QTest>
 #include <filesystem>
 
-#include "grammar/tests/page_fixture.h"
+#include "tools/pages/page_fixture.h"
 #include "platform/fs/program_folder.h"
 #include "platform/ipc/presence.h"
 #include "platform/testing/child_process.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "grammar/brindle_browse.h"
-#include "grammar/tests/page_fixture.h"
+#include "tools/pages/page_fixture.h"
 #include "platform/ui/recording_sink.h"
 
 namespace fs = std::filesystem;

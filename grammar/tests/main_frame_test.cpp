@@ -19,7 +19,7 @@
 
 #include "grammar/brindle_browse.h"
 #include "grammar/main_frame.h"
-#include "grammar/tests/page_fixture.h"
+#include "tools/pages/page_fixture.h"
 #include "platform/testing/child_process.h"
 #include "platform/ui/qt_message_box.h"
 #include "platform/ui/recording_sink.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "grammar/page_store.h"
-#include "grammar/tests/page_fixture.h"
+#include "tools/pages/page_fixture.h"
 #include "platform/ui/recording_sink.h"
 
 namespace fs = std::filesystem;

@@ -10,13 +10,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "player/book/quote_status_bits.h"
+
 class COrv_QuoteStateList {
  public:
   // Status bits that ResetQuote clears (1, 2 and 12 to 15) and sets (13).
-  static constexpr std::uint32_t kResetClear = 0xF006;
-  static constexpr std::uint32_t kResetSet = 0x2000;
-  static constexpr std::uint32_t kWordsMissing = 0x4;
-  static constexpr std::uint32_t kVisited = 0x1;  // cleared by ResetAll
+  static constexpr std::uint32_t kResetClear = QuoteStatusBits::kSolved | QuoteStatusBits::kSomeWordCorrect |
+                                               QuoteStatusBits::kNonKeywordsShown | QuoteStatusBits::kFixedWordsShown |
+                                               QuoteStatusBits::kLazyChecked | 0x8000;
+  static constexpr std::uint32_t kResetSet = QuoteStatusBits::kFixedWordsShown;
+  static constexpr std::uint32_t kWordsMissing = QuoteStatusBits::kSomeWordCorrect;
+  static constexpr std::uint32_t kVisited = QuoteStatusBits::kVisited;  // cleared by ResetAll
 
   COrv_QuoteStateList() = default;
   virtual ~COrv_QuoteStateList() = default;

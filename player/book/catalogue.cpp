@@ -4,7 +4,7 @@
 
 #include "platform/fs/program_folder.h"
 #include "platform/fs/temp_files.h"
-#include "player/book/content_dispatch.h"
+#include "player/book/tvl_core_io.h"
 #include "player/book/talvane.h"
 #include "player/env/error_info.h"
 

@@ -10,7 +10,7 @@
 #include "platform/fs/temp_files.h"
 #include "platform/riff/riff.h"
 #include "platform/riff/wav.h"
-#include "player/book/content_reader.h"
+#include "player/book/tvl_reader.h"
 #include "player/book/info_bundle.h"
 #include "player/book/talvane.h"
 #include "player/env/segment_chunk.h"

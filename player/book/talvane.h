@@ -20,7 +20,7 @@
 #include <system_error>
 #include <vector>
 
-#include "player/book/content_dispatch.h"
+#include "player/book/tvl_core_io.h"
 #include "player/book/info_base.h"
 #include "player/book/info_lists.h"
 

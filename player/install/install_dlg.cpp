@@ -27,7 +27,7 @@
 #include "player/env/environment.h"
 #include "player/env/msg_box.h"
 #include "player/install/packet_folder.h"
-#include "player/install/progress_window.h"
+#include "player/install/install_progress_dlg.h"
 #include "shared/language/orv_language.h"
 #include "shared/skin/orv_skin_frame.h"
 

@@ -19,7 +19,7 @@
 #include "player/env/environment.h"
 #include "player/env/file_util.h"
 #include "player/install/install_journal.h"
-#include "player/install/progress_window.h"
+#include "player/install/install_progress_dlg.h"
 
 namespace orv::install {
 namespace fs = std::filesystem;

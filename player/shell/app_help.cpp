@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "player/env/environment.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "shared/language/orv_language.h"
 
 #ifndef TV_PROGRAM_VERSION

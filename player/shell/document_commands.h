@@ -19,9 +19,6 @@
 template <class Document>
 class DocumentCommands : public TalvaneDocuments {
  public:
-  // The word mark of a word revealed by a click.
-  static constexpr std::uint32_t kLazyMark = 0x10000;
-
   DocumentCommands(TalvaneDocuments& windows, std::function<Document*()> active)
       : windows_(windows), active_(std::move(active)) {}
 

@@ -17,9 +17,11 @@
 #include <QStatusBar>
 
 #include "platform/ui/message_box.h"
-#include "player/book/tv_document.h"
+#include "player/book/quote_info.h"
+#include "player/book/quote_status_bits.h"
+#include "player/document/tv_document.h"
 #include "player/env/environment.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "player/env/msg_box.h"
 #include "player/shell/app_help.h"
 #include "player/shell/main_frame.h"
@@ -32,15 +34,10 @@ namespace {
 
 using State = COrv_CommandTable::State;
 
-// Status bits of an Echomark that the Text menu reads and writes.
-constexpr std::uint32_t kSolved = 0x2;
-constexpr std::uint32_t kSomeWordCorrect = 0x4;
-constexpr std::uint32_t kHasNonKeywords = 0x400;
-constexpr std::uint32_t kHasFixedWords = 0x800;
-constexpr std::uint32_t kNonKeywordsShown = 0x1000;
-constexpr std::uint32_t kFixedWordsShown = 0x2000;
-constexpr std::uint32_t kLazyChecked = 0x4000;
-constexpr std::uint32_t kLazyMark = 0x10000;
+// Status bits of an Echomark that the Text menu reads and writes, and the
+// word mark of a word revealed by a click.
+using enum QuoteStatusBits::Bit;
+constexpr std::uint32_t kLazyMark = COrv_QuoteInfo::kLazyMark;
 // Refresh flags of the document's views.
 constexpr unsigned kRefreshSoFar = 0x2;
 constexpr unsigned kRefreshTexts = 0x38;

@@ -12,25 +12,9 @@
 #include "platform/profile/ini_text.h"
 #include "platform/ui/message_box.h"
 #include "player/env/users.h"
-#include "player/shell/command_line.h"
 #include "shared/skin/orv_skin_frame.h"
 
 namespace orv::shell {
-namespace {
-
-std::string firstChars(const std::string& text, std::size_t n) { return std::string(plat::profile::text::cutChars(text, n)); }
-
-// The name as the user index keeps it: names match without regard to case,
-// and the program shows the learner's name as it was created.
-std::string storedName(COrv_Users& users, const std::string& name) {
-  COrv_StringList names;
-  users.GetUserNames(names);
-  for (const std::string& stored : names)
-    if (plat::profile::text::equalNoCase(stored, name)) return stored;
-  return name;
-}
-
-}  // namespace
 
 COrv_LoginDlg::COrv_LoginDlg(int mode, QWidget* parent)
     : QDialog(parent), m_nMode(mode), m_skin(std::make_unique<COrv_SkinFrame>()) {
@@ -193,20 +177,6 @@ std::string LoginDialogPrompt::Run() {
   std::string user = dlg->m_strUserName;
   delete dlg;
   return user;
-}
-
-std::string LogIn(const COrv_CommandLineInfo& cmd, LoginPrompt& prompt) {
-  if (cmd.m_bUser) {
-    const std::string user = firstChars(cmd.m_strUser, kMaxUserChars);
-    const std::string password = firstChars(cmd.m_strPassword, kMaxPasswordChars);
-    COrv_Users users;
-    users.SetCurrentUser(user);
-    const bool exists = users.UserExists(user);
-    if (exists && users.CheckCurrentUserPassword(password)) return storedName(users, user);
-    if (!exists && cmd.m_bUsfc && users.AddUser(user, password)) return user;
-  }
-  if (COrv_Environment().IsEnabled(kEnableLoginDialog)) return prompt.Run();
-  return {};
 }
 
 }  // namespace orv::shell

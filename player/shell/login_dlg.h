@@ -1,8 +1,7 @@
 #pragma once
-// The log-in: COrv_LoginDlg, the dialog that lists the users, checks the
-// password and creates, changes and deletes users as the administrator's
-// enablings allow, and LogIn, the start-up's choice between the command
-// line's user, the dialog and the anonymous user.
+// The log-in dialog: COrv_LoginDlg lists the users, checks the password
+// and creates, changes and deletes users as the administrator's enablings
+// allow; LoginPrompt runs it for the start-up and the frame.
 
 #include <QDialog>
 #include <memory>
@@ -12,7 +11,6 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class COrv_CommandLineInfo;
 class COrv_SkinFrame;
 
 namespace orv::shell {
@@ -84,10 +82,5 @@ class LoginDialogPrompt : public LoginPrompt {
  public:
   std::string Run() override;
 };
-
-// The user of this run: the command line's user when the password checks
-// (or, with -usfc, a new user made with it); else, with enabling 5 on, the
-// dialog's answer; else the anonymous user (empty).
-std::string LogIn(const COrv_CommandLineInfo& cmd, LoginPrompt& prompt);
 
 }  // namespace orv::shell

@@ -28,7 +28,7 @@
 #include "player/audio/volume_dlg.h"
 #include "player/env/environment.h"
 #include "player/shell/three_way_splitter_frame.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "player/shell/login_dlg.h"
 #include "shared/dde/dde_server.h"
 #include "player/shell/document_play_book.h"
@@ -138,15 +138,6 @@ class ShownWatcher : public QObject {
 };
 
 }  // namespace
-
-COrv_MDIClientWnd::COrv_MDIClientWnd(QWidget* parent) : QMdiArea(parent) {}
-
-void COrv_MDIClientWnd::SetBackground(int mode, QColor colour, QImage picture) {
-  mode_ = mode;
-  colour_ = colour;
-  picture_ = std::move(picture);
-  viewport()->update();
-}
 
 void COrv_MDIClientWnd::paintEvent(QPaintEvent*) {
   QPainter painter(viewport());

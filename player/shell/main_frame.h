@@ -1,7 +1,6 @@
 #pragma once
-// CMainFrame: the player's multiple-document main window, and
-// COrv_MDIClientWnd, the client area that paints the background behind the
-// book windows.
+// CMainFrame: the player's multiple-document main window, over
+// COrv_MDIClientWnd, its client area (mdi_client_wnd.h).
 //
 // The frame keeps the frame state, the language-dependent menus (128 while
 // no book window is open, 130 while one is) and the command table, applies
@@ -28,6 +27,7 @@
 #include "player/shell/command_table.h"
 #include "player/shell/frame_state.h"
 #include "player/shell/grammar_link.h"
+#include "player/shell/mdi_client_wnd.h"
 #include "player/shell/panels.h"
 #include "player/shell/status_bar.h"
 
@@ -48,25 +48,6 @@ class COrv_HtmlHelp;
 class COrv_SpeechViewDlg;
 class COrv_ViewDialog;
 class COrv_VolumeDlg;
-
-class COrv_MDIClientWnd : public QMdiArea {
- public:
-  enum Mode { kNone = 0, kCentred = 1, kTiled = 2, kTopLeft = 3, kBottomRight = 4 };
-  explicit COrv_MDIClientWnd(QWidget* parent = nullptr);
-
-  // Any mode other than 1-4 draws the colour alone; a null picture too.
-  void SetBackground(int mode, QColor colour, QImage picture);
-  int Mode() const { return mode_; }
-  QColor Colour() const { return colour_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  int mode_ = kNone;
-  QColor colour_;
-  QImage picture_;
-};
 
 // The book windows as the frame asks for them: the document template's
 // OpenDocumentFile and the active document. The document and its views are

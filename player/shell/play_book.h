@@ -1,8 +1,8 @@
 #pragma once
-// What the play and recording commands need of the active book and of the
-// audio views, each behind a small interface: the book's side is carried
-// out by the Talvane document, the views' side by the fragment selectors
-// and speech views. Tests stand in for both.
+// COrv_PlayBook: what the play and recording commands need of the active
+// book, carried out by the Talvane document (document_play_book.h); tests
+// stand in for it. What they tell the audio views is COrv_PlayViews
+// (play_views.h).
 
 #include <cstdint>
 
@@ -39,26 +39,4 @@ class COrv_PlayBook {
   virtual bool LoadQuoteWaves(COrv_InfoBundle& bundle, int n) = 0;
   // Makes Echomark n current; false for a number outside the book.
   virtual bool GoToQuote(int n) = 0;
-};
-
-// The audio views as the play commands drive them: the fragment selectors
-// (189 book audio, 202 recording) and the speech views (208 book audio, 207
-// recording). Every call is a no-op by default, so the commands work with
-// no views at all.
-class COrv_PlayViews {
- public:
-  static constexpr int kAudioSelector = 189;
-  static constexpr int kRecordSelector = 202;
-  static constexpr int kRecordSpeechView = 207;
-  static constexpr int kAudioSpeechView = 208;
-
-  virtual ~COrv_PlayViews() = default;
-  // Moves the play marker of a fragment selector.
-  virtual void SetPlayMarker(int /*selector*/, double /*percent*/) {}
-  // Puts both selectors' play markers back to their fragment start.
-  virtual void ResetPlayMarkers() {}
-  // Tells a view the fragment it shows changed.
-  virtual void SetFragment(int /*view*/, float /*start*/, float /*end*/) {}
-  // Redraws a speech view from its wave, when it is visible.
-  virtual void RefreshSpeechView(int /*view*/) {}
 };

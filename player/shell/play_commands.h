@@ -26,8 +26,10 @@
 #include "platform/audio/dispatcher.h"
 #include "player/audio/wave_play.h"
 #include "player/book/info_bundle.h"
+#include "player/book/quote_status_bits.h"
 #include "player/shell/main_frame.h"
 #include "player/shell/play_book.h"
+#include "player/shell/play_views.h"
 
 class COrv_AudioPanel;
 class COrv_CommandTable;
@@ -113,7 +115,7 @@ class COrv_PlayCommands : public StartPlay {
   // Shows the speed popup and answers the chosen command (0: none).
   using SpeedPopup = std::function<int(const std::vector<COrv_SpeedMenuItem>& items)>;
 
-  static constexpr uint32_t kStatusHasSpeeds = 0x40;
+  static constexpr uint32_t kStatusHasSpeeds = QuoteStatusBits::kHasSpeeds;
   // A play still running this long after its wave should have ended has
   // lost its device (a sound server that went away): it is stopped.
   static constexpr int kStallMarginMs = 3000;

@@ -20,6 +20,7 @@
 #include "player/audio/quote_player.h"
 #include "player/audio/recorded_voice.h"
 #include "player/shell/play_book.h"
+#include "player/shell/play_views.h"
 #include "player/shell/play_commands.h"
 
 class COrv_PlayViewHost : public COrv_AudioViewHost {

@@ -1,6 +1,6 @@
 #include "player/shell/text_pane_factory.h"
 
-#include "player/book/tv_document.h"
+#include "player/document/tv_document.h"
 #include "player/views/frm_rich_view.h"
 #include "player/views/frm_sc_pad.h"
 #include "player/views/frm_so_far.h"

@@ -14,7 +14,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "player/book/tv_document.h"
+#include "player/document/tv_document.h"
 #include "player/shell/main_frame.h"
 #include "player/shell/text_pane_factory.h"
 #include "player/shell/three_way_splitter_frame.h"

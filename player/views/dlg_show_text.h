@@ -14,7 +14,7 @@
 #include <string>
 
 #include "player/book/text_format.h"
-#include "player/book/tv_document_host.h"
+#include "player/document/tv_document_host.h"
 
 class QTextDocument;
 class COrv_ShowText;

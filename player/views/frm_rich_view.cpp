@@ -15,16 +15,6 @@
 #include "player/views/text_format_qt.h"
 #include "shared/language/orv_language.h"
 
-COrv_RichViewEdit::COrv_RichViewEdit(QWidget* parent) : QTextEdit(parent) {
-  setReadOnly(true);
-  setUndoRedoEnabled(false);
-  setTextInteractionFlags(Qt::NoTextInteraction);
-  setFocusPolicy(Qt::NoFocus);
-  viewport()->setCursor(Qt::ArrowCursor);
-}
-
-void COrv_RichViewEdit::keyPressEvent(QKeyEvent* e) { e->ignore(); }
-
 namespace {
 
 QToolButton* toggle(QWidget* parent, int picture) {

@@ -9,27 +9,13 @@
 
 #include <memory>
 
-#include "player/book/tv_document_views.h"
+#include "player/document/tv_document_views.h"
+#include "player/views/pattern_view.h"
 #include "player/views/rich_text_layout.h"
+#include "player/views/rich_view_edit.h"
 #include "player/views/text_pane_document.h"
-#include "player/views/view_ex_split_wnd.h"
 
 class QToolButton;
-
-// The pane's text control: every mouse, focus and cursor message is
-// swallowed.
-class COrv_RichViewEdit : public QTextEdit {
- public:
-  explicit COrv_RichViewEdit(QWidget* parent = nullptr);
-
- protected:
-  void mousePressEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
-  void mouseDoubleClickEvent(QMouseEvent*) override {}
-  void mouseMoveEvent(QMouseEvent*) override {}
-  void contextMenuEvent(QContextMenuEvent*) override {}
-  void keyPressEvent(QKeyEvent* e) override;
-};
 
 class COrv_FrmRichView : public COrv_PatternView, public TvRichTextView {
  public:

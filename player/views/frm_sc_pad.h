@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "player/book/tv_document_views.h"
+#include "player/document/tv_document_views.h"
+#include "player/views/pattern_view.h"
 #include "player/views/sc_pad_edit.h"
-#include "player/views/view_ex_split_wnd.h"
 
 class QToolButton;
 

@@ -11,10 +11,10 @@
 
 #include <map>
 
-#include "player/book/tv_document_views.h"
+#include "player/document/tv_document_views.h"
+#include "player/views/pattern_view.h"
 #include "player/views/so_far_edit.h"
 #include "player/views/text_pane_document.h"
-#include "player/views/view_ex_split_wnd.h"
 
 class QToolButton;
 

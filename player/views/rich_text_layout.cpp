@@ -4,12 +4,13 @@
 
 #include <algorithm>
 
+#include "player/book/quote_status_bits.h"
+
 namespace orv::views {
 
 namespace {
 
-constexpr std::uint32_t kVisited = 0x1;
-constexpr std::uint32_t kSolved = 0x2;
+using enum QuoteStatusBits::Bit;
 
 // The placeholder with the number put in place of its first "%d" (the
 // language's text is never used as a format string).

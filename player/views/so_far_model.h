@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "player/book/quote_info.h"
+#include "player/book/quote_status_bits.h"
 #include "player/views/text_pane_document.h"
 
 class COrv_SoFarModel {
@@ -33,12 +35,12 @@ class COrv_SoFarModel {
   };
   enum Key { kTab, kUp, kDown, kLeft, kRight, kReturn, kDelete };
   // Word status bits read here.
-  static constexpr std::uint32_t kHasDefinition = 0x1000;
-  static constexpr std::uint32_t kHasLinks = 0x2000;
-  static constexpr std::uint32_t kStateBits = 0xF;
+  static constexpr std::uint32_t kHasDefinition = COrv_QuoteInfo::kHasDefinition;
+  static constexpr std::uint32_t kHasLinks = COrv_QuoteInfo::kHasLinks;
+  static constexpr std::uint32_t kStateBits = COrv_QuoteInfo::kResultBits;
   // Document flag bits read here.
-  static constexpr std::uint32_t kFlagSolved = 0x2;
-  static constexpr std::uint32_t kFlagGrammar = 0x80;
+  static constexpr std::uint32_t kFlagSolved = QuoteStatusBits::kSolved;
+  static constexpr std::uint32_t kFlagGrammar = QuoteStatusBits::kWordsWithoutLinks;
   // Grammar titles shown at most: commands 1324 to 1424.
   static constexpr int kFirstGrammarCommand = 1324;
   static constexpr int kMaxGrammarTitles = 101;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "player/book/quote_info.h"
 #include "player/book/text_format.h"
 
 namespace orv {
@@ -52,8 +53,8 @@ class TextPaneDocument {
     kDictionaryFormat = 6,
   };
   // Word marks and refresh bits of SetWordMark.
-  static constexpr std::uint32_t kMarkRevealed = 0x10000;
-  static constexpr std::uint32_t kMarkTyped = 0x20000;
+  static constexpr std::uint32_t kMarkRevealed = COrv_QuoteInfo::kLazyMark;
+  static constexpr std::uint32_t kMarkTyped = COrv_QuoteInfo::kTypedMark;
   static constexpr std::uint32_t kMarkCorrected = 0x40000;
   static constexpr int kRefreshScratchPad = 4;
   static constexpr int kRecheck = 2;

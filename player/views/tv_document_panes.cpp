@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "player/book/tv_document.h"
+#include "player/document/tv_document.h"
 #include "player/views/so_far_state.h"
 
 namespace orv::views {

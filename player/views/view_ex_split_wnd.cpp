@@ -65,15 +65,11 @@ void CViewExSplitWnd::resizeEvent(QResizeEvent* e) {
   if (onResize_) onResize_(e->size());
 }
 
-namespace {
-void fillWithPattern(QWidget* window, const QRect& area) {
+void CViewExSplitWnd::FillWithPattern(QWidget* window, const QRect& area) {
   QBrush brush;
-  if (!CViewExSplitWnd::MakePatternBrush(window, &brush)) return;
+  if (!MakePatternBrush(window, &brush)) return;
   QPainter painter(window);
   painter.fillRect(area, brush);
 }
-}  // namespace
 
-void CViewExSplitHandle::paintEvent(QPaintEvent*) { fillWithPattern(this, rect()); }
-
-void COrv_PatternView::paintEvent(QPaintEvent* e) { fillWithPattern(this, e->rect()); }
+void CViewExSplitHandle::paintEvent(QPaintEvent*) { CViewExSplitWnd::FillWithPattern(this, rect()); }

@@ -2,8 +2,8 @@
 // CViewExSplitWnd: the splitter of a Talvane window. Its bars are painted
 // with the window's background pattern, taken at the bar's own height in
 // the frame, so that the pattern runs on across views and bars without a
-// seam. MakePatternBrush is also what the panes paint their backgrounds
-// with.
+// seam. The panes paint their backgrounds with the same pattern
+// (pattern_view.h).
 
 #include <QSplitter>
 #include <QSplitterHandle>
@@ -25,6 +25,9 @@ class CViewExSplitWnd : public QSplitter {
   // missing; a solid red brush when the pattern pictures are missing or not
   // 8 x 8 (TRUE then, as the brush was made).
   static bool MakePatternBrush(const QWidget* window, QBrush* brush);
+  // Fills `area` of `window` with its pattern brush; nothing when
+  // MakePatternBrush makes none.
+  static void FillWithPattern(QWidget* window, const QRect& area);
   // The picture MakePatternBrush picks for `window` (0 without a frame).
   static int PatternFor(const QWidget* window);
   // Pixels between the window's top and the top of the frame holding it.
@@ -43,18 +46,6 @@ class CViewExSplitWnd : public QSplitter {
 
  private:
   std::function<void(QSize)> onResize_;
-};
-
-// A pane of a Talvane window (the book text, the so-far text, the scratch
-// pad): its background, around its text control and behind its row of
-// buttons, is painted with MakePatternBrush, so that the pattern of the bars
-// and of the main window's client area runs on through the pane.
-class COrv_PatternView : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent* e) override;
 };
 
 // A bar of CViewExSplitWnd: framed and filled with the pattern.

@@ -26,7 +26,7 @@
 #include "player/env/segment_chunk.h"
 #include "player/install/conv32_library.h"
 #include "player/install/packet_installer.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "shared/language/orv_language.h"
 #include "tools/packet/packet_writer.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio/tests/qt_null_sink.h"
+#include "platform/testing/qt_null_sink.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/dispatcher.h"
 #include "platform/audio/qt_audio.h"
-#include "platform/audio/tests/qt_null_sink.h"
+#include "platform/testing/qt_null_sink.h"
 #include "platform/testing/test_env.h"
 
 namespace plat::audio {

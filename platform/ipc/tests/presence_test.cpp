@@ -19,7 +19,7 @@
 #include "platform/ipc/activate_window.h"
 #include "platform/ipc/presence.h"
 #include "platform/ipc/runtime.h"
-#include "platform/ipc/tests/socket_folder_cleanup.h"
+#include "platform/testing/socket_folder_cleanup.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_env.h"
 

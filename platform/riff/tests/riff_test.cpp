@@ -4,7 +4,7 @@
 
 #include "platform/fs/fault.h"
 #include "platform/riff/riff.h"
-#include "platform/riff/tests/riff_fixtures.h"
+#include "platform/testing/riff_fixtures.h"
 #include "platform/testing/test_env.h"
 
 using namespace plat::riff;

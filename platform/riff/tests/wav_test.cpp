@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/fs/fault.h"
-#include "platform/riff/tests/riff_fixtures.h"
+#include "platform/testing/riff_fixtures.h"
 #include "platform/riff/wav.h"
 #include "platform/testing/test_env.h"
 

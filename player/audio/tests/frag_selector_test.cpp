@@ -7,7 +7,7 @@
 
 #include "player/audio/audio_view_pictures.h"
 #include "player/audio/frag_selector_dlg.h"
-#include "player/audio/tests/recording_view_host.h"
+#include "player/testing/recording_view_host.h"
 
 using namespace viewtest;
 

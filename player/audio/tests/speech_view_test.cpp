@@ -10,7 +10,7 @@
 #include "platform/riff/wav.h"
 #include "platform/testing/test_env.h"
 #include "player/audio/speech_view_dlg.h"
-#include "player/audio/tests/recording_view_host.h"
+#include "player/testing/recording_view_host.h"
 #include "player/audio/wave_data.h"
 
 using namespace viewtest;

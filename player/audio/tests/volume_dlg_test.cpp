@@ -5,7 +5,7 @@
 #include "platform/audio/dispatcher.h"
 #include "platform/audio/virtual_device.h"
 #include "platform/riff/wav.h"
-#include "player/audio/tests/recording_view_host.h"
+#include "player/testing/recording_view_host.h"
 #include "player/audio/volume_dlg.h"
 #include "player/audio/wave_out_wnd.h"
 #include "player/audio/wave_play.h"

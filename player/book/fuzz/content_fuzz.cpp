@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "player/book/content_dispatch.h"
+#include "player/book/tvl_core_io.h"
 #include "player/book/info_bundle.h"
 #include "player/book/talvane.h"
 #include "platform/testing/fuzz_work_folder.h"

@@ -10,7 +10,7 @@
 #include "platform/fs/fault.h"
 #include "platform/profile/profile.h"
 #include "platform/testing/test_env.h"
-#include "player/env/tests/env_test_support.h"
+#include "player/testing/env_test_support.h"
 
 namespace {
 

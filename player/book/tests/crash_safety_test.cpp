@@ -18,7 +18,7 @@
 #include "platform/testing/crash_points.h"
 #include "platform/testing/test_env.h"
 #include "player/book/book_info.h"
-#include "player/env/tests/env_test_support.h"
+#include "player/testing/env_test_support.h"
 #include "player/env/users.h"
 
 namespace {

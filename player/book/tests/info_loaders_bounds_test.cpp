@@ -10,10 +10,10 @@
 
 #include "platform/fs/fault.h"
 #include "platform/testing/test_env.h"
-#include "player/book/content_dispatch.h"
+#include "player/book/tvl_core_io.h"
 #include "player/book/info_bundle.h"
 #include "player/book/talvane.h"
-#include "player/book/tests/content_fixture.h"
+#include "player/testing/content_fixture.h"
 #include "player/book/tests/info_test_sink.h"
 #include "tools/book/book_fixture.h"
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "platform/testing/test_env.h"
-#include "player/book/content_dispatch.h"
+#include "player/book/tvl_core_io.h"
 #include "player/book/info_bundle.h"
 #include "player/book/talvane.h"
-#include "player/book/tests/content_fixture.h"
-#include "player/book/tests/damaged_speech.h"
+#include "player/testing/content_fixture.h"
+#include "player/testing/damaged_speech.h"
 #include "player/book/tests/info_test_sink.h"
 #include "tools/book/book_fixture.h"
 

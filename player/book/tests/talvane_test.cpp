@@ -14,7 +14,7 @@
 #include "platform/testing/test_env.h"
 #include "player/book/book_info.h"
 #include "player/book/info_bundle.h"
-#include "player/book/tests/content_fixture.h"
+#include "player/testing/content_fixture.h"
 #include "player/book/tests/info_test_sink.h"
 #include "player/env/environment.h"
 #include "tools/book/book_fixture.h"

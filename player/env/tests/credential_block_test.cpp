@@ -4,7 +4,7 @@
 
 #include "player/env/credential_block.h"
 #include "shared/scrambler/scrambler.h"
-#include "player/env/tests/env_test_support.h"
+#include "player/testing/env_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/ui/recording_sink.h"
 #include "player/env/environment.h"
 #include "player/env/file_util.h"
-#include "player/env/tests/env_test_support.h"
+#include "player/testing/env_test_support.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 #include "player/env/environment.h"
-#include "player/env/tests/env_test_support.h"
+#include "player/testing/env_test_support.h"
 
 namespace {
 

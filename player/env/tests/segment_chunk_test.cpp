@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "platform/fs/fault.h"
-#include "platform/riff/tests/riff_fixtures.h"
+#include "platform/testing/riff_fixtures.h"
 #include "platform/riff/wav.h"
 #include "platform/testing/test_env.h"
 #include "player/env/file_util.h"

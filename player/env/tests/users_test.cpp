@@ -11,7 +11,7 @@
 #include "platform/fs/fault.h"
 #include "platform/profile/profile.h"
 #include "player/env/credential_block.h"
-#include "player/env/tests/env_test_support.h"
+#include "player/testing/env_test_support.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #include "player/env/environment.h"
 #include "player/install/install_journal.h"
 #include "player/install/packet_installer.h"
-#include "player/install/progress_window.h"
-#include "player/install/tests/installable_packet.h"
+#include "player/install/install_progress_dlg.h"
+#include "tools/packet/installable_packet.h"
 #include "shared/language/orv_language.h"
 #include "shared/scrambler/scrambler.h"
 #include "tools/book/book_fixture.h"
@@ -799,6 +799,8 @@ TEST_F(Installing, DiskFaultsAreNamedAndLeaveNothing) {
       {"a rendering cannot be stored", plat::fs::FaultOp::Write, "Talvanes", 525, "Hamlet.tvl"},
       {"content file cannot be put in place", plat::fs::FaultOp::Rename, ".tvw", 0, "Hamlet.tvl"},
       {"the journal cannot be written", plat::fs::FaultOp::Write, ".journal", 0, "Talvanes"},
+      {"no room to unpack the tail", plat::fs::FaultOp::Open, "unpack", 0, "unpack"},
+      {"the tail cannot be unpacked whole", plat::fs::FaultOp::Write, "unpack", 0, "unpack"},
       {"book folder cannot be made", plat::fs::FaultOp::MakeFolder, "HAMLET", 0, "HAMLET"},
       {"book information cannot be written", plat::fs::FaultOp::Write, "/HAMLET/", 0, "HAMLET.ini"},
       {"book information cannot be put in place", plat::fs::FaultOp::Rename, "/HAMLET/", 0, "HAMLET.ini"},

@@ -26,7 +26,7 @@
 #include "player/book/book_info.h"
 #include "player/book/packet_file.h"
 #include "player/env/environment.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "tools/packet/packet_writer.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "player/env/environment.h"
 #include "player/env/file_util.h"
 #include "player/install/packet_installer.h"
-#include "player/install/tests/installable_packet.h"
+#include "tools/packet/installable_packet.h"
 #include "shared/language/orv_language.h"
 #include "tools/packet/packet_writer.h"
 

@@ -7,7 +7,7 @@
 #include "platform/testing/test_env.h"
 #include "platform/ui/help_viewer.h"
 #include "player/env/environment.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "shared/language/orv_language.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "platform/ui/help_viewer.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 
 #include "player/audio/frag_selector_dlg.h"
 #include "player/audio/speech_view_dlg.h"
-#include "player/audio/tests/recording_view_host.h"
+#include "player/testing/recording_view_host.h"
 #include "player/audio/volume_dlg.h"
 #include "platform/riff/wav.h"
 #include "platform/testing/test_env.h"

@@ -21,7 +21,7 @@
 #include <set>
 
 #include "player/audio/speech_view_dlg.h"
-#include "player/book/tests/document_fixture.h"
+#include "player/testing/document_fixture.h"
 #include "player/shell/main_frame.h"
 #include "player/shell/quote_index_panel.h"
 #include "player/shell/tests/play_fixture.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "player/book/quote_info.h"
+
 namespace {
 
 std::vector<std::string> g_calls;
@@ -14,7 +16,7 @@ struct Words {
   bool wrong = false;
   bool HasWrongWords() const { return wrong; }
   bool HasCorrectWords() const { return true; }
-  bool AnyWordHasFlag(std::uint32_t bits) const { return bits == 0x10000; }
+  bool AnyWordHasFlag(std::uint32_t bits) const { return bits == COrv_QuoteInfo::kLazyMark; }
   bool ApplyLazyMarks(bool set) {
     g_calls.push_back(set ? "lazy on" : "lazy off");
     return true;

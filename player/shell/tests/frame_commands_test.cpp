@@ -17,8 +17,9 @@
 #include "platform/testing/test_env.h"
 #include "platform/ui/help_viewer.h"
 #include "platform/ui/recording_sink.h"
+#include "player/book/quote_status_bits.h"
 #include "player/env/environment.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "player/shell/app_help.h"
 #include "player/shell/login_dlg.h"
 #include "player/shell/main_frame.h"
@@ -179,7 +180,7 @@ struct FrameCommands : ::testing::Test {
 using Calls = std::vector<std::string>;
 
 TEST_F(FrameCommands, PagingKeysMoveBetweenEchomarks) {
-  constexpr std::uint32_t kSolved = 0x2;
+  constexpr std::uint32_t kSolved = QuoteStatusBits::kSolved;
   struct Case {
     const char* name;
     unsigned from;

@@ -3,7 +3,7 @@
 // Echomarks, the first with an introduction and a comment, and a word with
 // an accented letter.
 
-#include "player/book/tests/document_fixture.h"
+#include "player/testing/document_fixture.h"
 #include "tools/book/book_fixture.h"
 
 namespace panestest {

@@ -24,7 +24,7 @@
 #include "platform/testing/sandbox.h"
 #include "platform/win/host_widget.h"
 #include "player/book/talvane.h"
-#include "player/book/tests/document_fixture.h"
+#include "player/testing/document_fixture.h"
 #include "player/env/environment.h"
 #include "player/shell/tests/panes_book_fixture.h"
 #include "player/shell/text_pane_factory.h"

@@ -15,7 +15,8 @@
 #include "platform/audio/virtual_device.h"
 #include "platform/ui/recording_sink.h"
 #include "player/shell/panels.h"
-#include "player/shell/tests/player_book.h"
+#include "player/shell/play_views.h"
+#include "player/testing/player_book.h"
 
 namespace playtest {
 

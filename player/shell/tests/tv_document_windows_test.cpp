@@ -17,10 +17,10 @@
 
 #include "platform/testing/test_env.h"
 #include "platform/ui/help_viewer.h"
-#include "player/env/help.h"
+#include "player/env/html_help.h"
 #include "player/shell/app_help.h"
 #include "player/shell/status_bar.h"
-#include "player/book/tests/document_fixture.h"
+#include "player/testing/document_fixture.h"
 #include "player/env/users.h"
 #include "player/shell/main_frame.h"
 #include "player/shell/three_way_splitter_frame.h"

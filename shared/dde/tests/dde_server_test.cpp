@@ -15,7 +15,7 @@
 #include <chrono>
 
 #include "shared/dde/dde_server.h"
-#include "platform/ipc/tests/socket_folder_cleanup.h"
+#include "platform/testing/socket_folder_cleanup.h"
 #include "shared/dde/tests/peer_process.h"
 
 using namespace plat::dde;

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "platform/testing/child_process.h"
+#include "platform/testing/desktop.h"
 #include "platform/testing/test_env.h"
 #include "platform/ui/test_mode.h"
 #include "player/env/environment.h"
-#include "tools/demo/tests/e2e/desktop.h"
 #include "tools/demo/tests/e2e/player_screen.h"
 
 namespace {

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "platform/testing/child_process.h"
+#include "platform/testing/desktop.h"
 #include "platform/testing/test_env.h"
-#include "player/book/tv_document.h"
+#include "player/document/tv_document.h"
 #include "player/env/environment.h"
 #include "player/env/users.h"
-#include "tools/demo/tests/e2e/desktop.h"
 #include "tools/demo/tests/e2e/player_screen.h"
 #include "tools/demo/tests/e2e/sound.h"
 

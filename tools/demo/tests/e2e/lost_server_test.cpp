@@ -22,9 +22,9 @@
 
 #include "platform/fs/program_folder.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/desktop.h"
 #include "platform/testing/test_env.h"
 #include "platform/ui/test_mode.h"
-#include "tools/demo/tests/e2e/desktop.h"
 #include "tools/demo/tests/e2e/player_screen.h"
 #include "tools/demo/tests/e2e/sound.h"
 

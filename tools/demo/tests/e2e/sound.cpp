@@ -9,7 +9,7 @@
 #include <functional>
 #include <numbers>
 
-#include "tools/demo/tests/e2e/desktop.h"
+#include "platform/testing/desktop.h"
 
 namespace e2e {
 namespace fs = std::filesystem;
