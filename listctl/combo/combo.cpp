@@ -148,10 +148,11 @@ void setListCurrent(CbxInstance* c, int index) {
 
 int visibleRows(CbxInstance* c) {
   LbxInstance* li = listOf(c);
-  if (!li || li->rowHeight <= 0) return 1;
+  const int row = li ? view::rowHeightOf(li, -1) : 0;
+  if (row <= 0) return 1;
   pw::RECT r;
   pw::GetClientRect(c->list, &r);
-  return std::max(1, (static_cast<int>(r.bottom) - li->headerHeight) / li->rowHeight);
+  return std::max(1, (static_cast<int>(r.bottom) - li->headerHeight) / row);
 }
 
 void scrollIntoView(CbxInstance* c, int index) {
@@ -288,10 +289,7 @@ void removeHook() {
 // Height of `rows` rows of the list, with its frame and header.
 int listHeight(CbxInstance* c, LbxInstance* li, int rows) {
   int h = 0;
-  for (int i = 0; i < rows; ++i) {
-    const int own = lbxRowHeight(li, li->topIndex + i);
-    h += own >= 0 ? own : li->rowHeight;
-  }
+  for (int i = 0; i < rows; ++i) h += view::rowHeightOf(li, li->topIndex + i);
   pw::RECT wr, cr;
   pw::GetWindowRect(c->list, &wr);
   pw::GetClientRect(c->list, &cr);
@@ -522,6 +520,17 @@ void comboKey(CbxInstance* c, WPARAM key, LPARAM lParam) {
     return;
   }
   listKey(c, k);
+}
+
+// While the list is open, Enter and Esc are the combo's (they close the
+// list), not the dialog's default button and cancel: the dialog code asked
+// with such a key's message (lParam) adds DLGC_WANTALLKEYS.
+LRESULT wantsListKey(const CbxInstance* c, LPARAM l) {
+  const auto* m = reinterpret_cast<const pw::MSG*>(l);
+  if (!c->dropped || !m || (m->message != pw::WM_KEYDOWN && m->message != pw::WM_SYSKEYDOWN)) return 0;
+  return m->wParam == static_cast<WPARAM>(pw::VK_RETURN) || m->wParam == static_cast<WPARAM>(pw::VK_ESCAPE)
+             ? pw::DLGC_WANTALLKEYS
+             : 0;
 }
 
 // Keys on the edit child; answers true when the edit must not see the key.
@@ -1135,8 +1144,7 @@ int rowAt(LbxInstance* li, int y) {
   y -= std::max(li->headerHeight, 0);
   if (y < 0) return -1;
   for (int i = li->topIndex; i < li->itemCount; ++i) {
-    const int own = lbxRowHeight(li, i);
-    const int h = own >= 0 ? own : li->rowHeight;
+    const int h = view::rowHeightOf(li, i);
     if (y < h) return i;
     y -= h;
   }
@@ -1376,7 +1384,7 @@ LRESULT ComboProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       focusLeft(c, reinterpret_cast<HWND>(w));
       return 0;
     case pw::WM_GETDLGCODE:
-      return pw::DLGC_WANTARROWS | pw::DLGC_WANTCHARS | pw::DLGC_HASSETSEL;
+      return pw::DLGC_WANTARROWS | pw::DLGC_WANTCHARS | pw::DLGC_HASSETSEL | wantsListKey(c, l);
     case pw::WM_KEYDOWN:
     case pw::WM_SYSKEYDOWN:
       if (c->edit && pw::GetFocus() == c->edit) return pw::SendMessage(c->edit, msg, w, l);
@@ -1445,6 +1453,8 @@ LRESULT CB_EditProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       if (comboOf(combo) == c) focusLeft(c, reinterpret_cast<HWND>(w));
       return r;
     }
+    case pw::WM_GETDLGCODE:
+      return pw::CallWindowProc(base, hwnd, msg, w, l) | wantsListKey(c, l);
     case pw::WM_VSCROLL: {
       if (c->dropped) return toList(c, msg, w, l);
       const int code = pw::LOWORD(w);

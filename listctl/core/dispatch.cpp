@@ -48,12 +48,21 @@ void measureFont(LbxInstance* inst, HWND hwnd) {
   inst->accentRoom = std::max(0, pw::GetTextInkAscent(dc) - static_cast<int>(tm.tmAscent));
   if (old) pw::SelectObject(dc, old);
   pw::ReleaseDC(hwnd, dc);
-  if (!(inst->style & LBS_OWNERDRAWFIXED)) inst->rowHeight = tm.tmHeight + tm.tmExternalLeading + inst->accentRoom;
+  if (!(inst->style & LBS_OWNERDRAWFIXED) && !inst->rowHeightSet)
+    inst->rowHeight = tm.tmHeight + tm.tmExternalLeading + inst->accentRoom;
   inst->columnWidth = tm.tmAveCharWidth;
 }
 void metricsStep(LbxInstance* inst, HWND hwnd) {
   measureFont(inst, hwnd);
   relayStep(inst, hwnd);
+}
+
+// A look property may change the room automatic rows keep for edges and
+// lines: the rows and the bars are laid out again.
+void lookChanged(LbxInstance* inst, HWND hwnd) {
+  if (!view::updateLookRoom(inst)) return;
+  postPending(inst, 0x609);
+  invalidateStep(inst, hwnd);
 }
 
 bool keyEvents(LbxInstance* inst) { return inst->keyNotify && viewValue(inst, kEnableKeyEvents) != 0; }
@@ -219,8 +228,7 @@ DispatchResult listBoxMessage(LbxInstance* inst, HWND hwnd, UINT msg, WPARAM wPa
       return val(1);
     case LB_GETITEMHEIGHT: {
       if (static_cast<int>(wParam) == -1) return val(view::geometry(inst).headerHeight());
-      const int own = storeItemHeight(inst, static_cast<int>(wParam));
-      return val(own >= 0 ? own : inst->rowHeight);
+      return val(view::rowHeightOf(inst, static_cast<int>(wParam)));
     }
     case LB_GETHITROW:
       return val(inst->hitRow);
@@ -564,13 +572,16 @@ DispatchResult ListBoxDispatch(LbxInstance* inst, HWND hwnd, UINT msg, WPARAM wP
       if (inst->hitRow < 0 || inst->hitColumn == kNoHandle) return val(-1);
       return val(pw::MAKELONG(inst->hitColumn, inst->hitRow));
     case kMsgSetProperty:
-    case kMsgSetPropertyAlias:
-      return val(propertySet(inst, hwnd, wParam, lParam));
+    case kMsgSetPropertyAlias: {
+      const LRESULT r = propertySet(inst, hwnd, wParam, lParam);
+      if (instanceOf(hwnd) == inst) lookChanged(inst, hwnd);
+      return val(r);
+    }
     case kMsgGetProperty:
     case kMsgGetPropertyAlias:
       return val(propertyGet(inst, hwnd, wParam, lParam));
-    case kMsgSetValueBlock:
-      return val(LB_ERR);
+    case kMsgSetValueBlock:  // wParam: the position; lParam: the block (listctl/state/saved_state.h)
+      return val(state::setValueBlock(inst, wParam, lParam));
     case kMsgRecomputeMetrics:
       postPending(inst, 0x609);
       return val(0);

@@ -67,8 +67,10 @@ struct LbxInstance {
   std::int32_t hitRow;
   std::int32_t topIndex;
 
-  std::int32_t rowHeight;
+  std::int32_t rowHeight;     // the rows' height: the font's (with accents), or the one set
+  bool rowHeightSet;          // rowHeight was set by the program: fonts and looks leave it alone
   std::int32_t accentRoom;    // pixels the rows add above the font's ascent for its accents
+  std::int32_t lookRoom;      // pixels automatic rows add for the selection edge and row lines
   std::int32_t columnWidth;   // default column width of multi-column lists
   std::int32_t headerHeight;
   std::int32_t tabWidth;      // in space widths

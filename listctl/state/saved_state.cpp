@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -16,7 +17,9 @@
 #include "listctl/core/dispatch.h"
 #include "listctl/props/design.h"
 #include "listctl/props/property_table.h"
+#include "listctl/props/view_model.h"
 #include "listctl/store/store.h"
+#include "listctl/view/list_view.h"
 #include "platform/win/bitmap_bits.h"
 #include "platform/win/window.h"
 
@@ -45,6 +48,16 @@ constexpr std::uint32_t kMaxBitmapSide = 16384;  // as the drawing layer makes t
 // was asked for (WS_HSCROLL, WS_VSCROLL), which ScrollBars, ScrollBarV and
 // ScrollBarH change but do not hold.
 constexpr int kScrollStyleSetting = 0;
+// Setting 1 (no property either): the rows' height when the program set
+// it (RowHeight of Row -1, LB_SETITEMHEIGHT -1), -1 while it follows the
+// font.
+constexpr int kRowHeightSetting = 1;
+// What a get answers for a colour that is not set: a setting of it stays
+// unset, since a set would store that system colour in its place.
+constexpr std::uint32_t kUnsetColour = 0x8000000B;
+// Header3DStyle, which reads back 0 both when set to None and when never
+// set (the system's raised header cells): written only when set.
+constexpr int kHeaderEdgeStyle = 59;
 // The list settings of tag 33, in the order they are applied. The line
 // records of LineApplyTo are written as "LineApplyTo k" followed by that
 // record's fields; ListApplyTo and LineApplyTo end the list with their
@@ -54,13 +67,15 @@ constexpr int kListSettings[] = {
     34, 36, 37, 38, 39, 40, 42, 45, 46, 47, 48, 57, 58, 59, 60, 69, 70, 82, 84, 86, 88, 102,
     105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 242,
     127, 128, 129, 137, 142, 143, 144, 150, 156, 157, 158, 159, 160, 165, 189, 218, 219, 220, 221, 228, 229, 230,
-    241, 247, 251, 262, 264, 27, 130, 167, kScrollStyleSetting, 33, 164, 81,
+    241, 247, 251, 262, 264, 27, 130, 167, kScrollStyleSetting, kRowHeightSetting, 33, 164, 81,
     77,  // ListIndex last: the caret of a multiple-selection list, once its items are sorted
 };
 constexpr int kLineFields[] = {41, 190, 191, 192, 193, 194};
 constexpr int kEarlySettings[] = {71, 207, 80};
 // Combo settings of tag 34 (ApplyTo last: it routes the sets before it).
-constexpr int kComboSettings[] = {170, 171, 179, 180, 183, 185, 252, 253, 256, 257, 258, 259, 260, 261,
+// BackColor and ForeColor are the combo's own (its edit part); the list's
+// come with its looks.
+constexpr int kComboSettings[] = {2, 3, 170, 171, 179, 180, 183, 185, 252, 253, 256, 257, 258, 259, 260, 261,
                                   273, 274, 275};
 
 template <std::size_t N>
@@ -70,7 +85,7 @@ constexpr bool listed(const int (&ids)[N], int id) {
 // The ids tags 33 and 34 may carry: those their writer puts there, no other.
 // Every one of them is a plain number, so a setting is never a pointer.
 constexpr bool listSettingId(int id) {
-  return id == kScrollStyleSetting || id == 195 || id == 196 || listed(kListSettings, id) ||
+  return id == kScrollStyleSetting || id == kRowHeightSetting || id == 195 || id == 196 || listed(kListSettings, id) ||
          listed(kLineFields, id) || listed(kEarlySettings, id);
 }
 constexpr bool comboSettingId(int id) { return listed(kComboSettings, id); }
@@ -102,8 +117,8 @@ constexpr std::size_t entrySize(const EntryField (&fields)[N]) {
   for (const EntryField& f : fields) n += f.width;
   return n;
 }
-static_assert(entrySize(kGroupFields) == 18);
-static_assert(entrySize(kColumnFields) == 30);
+static_assert(entrySize(kGroupFields) == kValueBlockGroupEntry);
+static_assert(entrySize(kColumnFields) == kValueBlockColumnEntry);
 static_assert(entrySize(kTipFields) == 15);
 
 void putLE(std::uint8_t* p, std::uint32_t v, std::size_t width) {
@@ -411,9 +426,14 @@ void frameFromEntry(const std::uint8_t* in, std::uint8_t* frame) {
 }
 
 void setting(std::vector<std::uint8_t>& data, LbxInstance* inst, int id) {
+  if (id == kHeaderEdgeStyle && !viewHeaderEdge(inst).set) return;
+  std::uint32_t value = 0;
+  if (id == kScrollStyleSetting) value = inst->scrollStyle;
+  else if (id == kRowHeightSetting) value = static_cast<std::uint32_t>(inst->rowHeightSet ? inst->rowHeight : -1);
+  else value = getField(inst, id);
   std::uint8_t e[kSettingEntry];
   putLE(e, static_cast<std::uint32_t>(id), 2);
-  putLE(e + 2, id == kScrollStyleSetting ? inst->scrollStyle : getField(inst, id), 4);
+  putLE(e + 2, value, 4);
   data.insert(data.end(), e, e + kSettingEntry);
 }
 
@@ -688,7 +708,9 @@ bool saveState(LbxInstance* inst, StateWriter& out) {
     std::vector<std::uint8_t> data;
     for (int id : kComboSettings) {
       std::int32_t v = 0;
-      if (props::isSixteen(typeOf(id))) {
+      if (id == 2 || id == 3) {
+        v = static_cast<std::int32_t>(id == 2 ? combo->backColor : combo->foreColor);
+      } else if (props::isSixteen(typeOf(id))) {
         std::int16_t v16 = 0;
         pw::SendMessage(combo->hwnd, props::kGetMessage, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&v16));
         v = v16;
@@ -1059,6 +1081,12 @@ void applySetting(LbxInstance* inst, std::uint16_t id, std::uint32_t value) {
     inst->scrollStyle = value & (pw::WS_HSCROLL | pw::WS_VSCROLL);
     return;
   }
+  if (id == kRowHeightSetting) {
+    const auto height = static_cast<std::int32_t>(value);
+    lbxSetRowHeight(inst, -1, height >= 0 && height <= 65534 ? height : -1);
+    return;
+  }
+  if (typeOf(id) == props::Colour && value == kUnsetColour) return;
   std::uint8_t b[4];
   putLE(b, value, 4);
   setField(inst, id, b, 4);
@@ -1208,6 +1236,7 @@ void applyModel(LbxInstance* inst, const StateModel& m, StateReader records) {
     pw::SendMessage(ch, props::kSetMessage, 178, signedLE(e + 92, 4));
     propertySet(inst, inst->hwnd, 156, e[100]);
     propertySet(inst, inst->hwnd, 157, e[101]);
+    pw::SendMessage(ch, props::kSetMessage, 181, 2);  // the colours go to the combo's own part only
     for (const auto& [id, value] : m.comboSettings)
       if (!propertyTakesPointer(id))  // the parser let only numbers through; a number is all that goes
         pw::SendMessage(ch, props::kSetMessage, id, static_cast<LPARAM>(static_cast<std::int32_t>(value)));
@@ -1222,13 +1251,70 @@ void applyModel(LbxInstance* inst, const StateModel& m, StateReader records) {
   propertySet(inst, inst->hwnd, 197, grp);
   propertySet(inst, inst->hwnd, 29, row);
   inst->styleWord = (inst->styleWord & ~kStyleNoRedraw) | (style & kStyleNoRedraw);
+  view::updateLookRoom(inst);  // the rows' room for the edges and lines loaded
   if (inst->hwnd) {
     postPending(inst, 0x606);
+    postPending(inst, 0x607);  // the rows' height from the font the state brought
     if (!(inst->styleWord & kStyleNoRedraw)) pw::InvalidateRect(inst->hwnd, nullptr, pw::TRUE);
   }
 }
 
 }  // namespace
+
+namespace {
+
+// Applies an entry field by field, each through its property; false at the
+// first value a property refuses (the fields before it are set).
+template <std::size_t N>
+bool applyEntryChecked(LbxInstance* inst, const EntryField (&fields)[N], const std::uint8_t* in) {
+  for (const EntryField& f : fields) {
+    if (f.id) {
+      LRESULT r;
+      if (typeOf(f.id) == props::Float) {
+        const std::uint32_t bits = getLE(in, f.width);
+        float v;
+        std::memcpy(&v, &bits, 4);
+        r = std::isfinite(v) ? propertySetFloat(inst, f.id, v) : LB_ERR;
+      } else {
+        r = propertySetNumber(inst, f.id, signedLE(in, f.width));
+      }
+      if (r != 0) return false;
+    }
+    in += f.width;
+  }
+  return true;
+}
+
+template <std::size_t N>
+LRESULT setBlockEntry(LbxInstance* inst, const EntryField (&fields)[N], int selector, int position,
+                      const std::uint8_t* entry) {
+  const auto was = static_cast<std::int32_t>(getField(inst, selector));
+  propertySetNumber(inst, selector, position);
+  std::vector<std::uint8_t> old(entrySize(fields));
+  writeEntry(inst, fields, old.data());
+  const bool ok = applyEntryChecked(inst, fields, entry);
+  if (!ok) applyEntry(inst, fields, old.data());  // refused whole
+  propertySetNumber(inst, selector, was);
+  return ok ? 0 : LB_ERR;
+}
+
+}  // namespace
+
+LRESULT setValueBlock(LbxInstance* inst, WPARAM position, LPARAM block) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(block);
+  if (!p) return LB_ERR;
+  const std::uint32_t kind = getLE(p, 2), length = getLE(p + 2, 2);
+  const std::uint8_t* entry = p + kValueBlockHead;
+  const bool column = kind == kValueBlockColumn;
+  if (!column && kind != kValueBlockGroup) return LB_ERR;
+  if (length != (column ? kValueBlockColumnEntry : kValueBlockGroupEntry)) return LB_ERR;
+  // The look slot names a look of a stream: a block has none to name.
+  if (getLE(entry, 2) != 0) return LB_ERR;
+  const auto count = static_cast<std::int32_t>(getField(inst, column ? 32 : 206));
+  const auto at = static_cast<std::int32_t>(static_cast<pw::LONG>(position));
+  if (at < 0 || at >= count) return LB_ERR;
+  return column ? setBlockEntry(inst, kColumnFields, 28, at, entry) : setBlockEntry(inst, kGroupFields, 197, at, entry);
+}
 
 int loadState(LbxInstance* inst, StateReader& in) {
   StateReader records = in;

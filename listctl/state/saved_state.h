@@ -229,6 +229,19 @@ plat::win::HGLOBAL getStateBlob(LbxInstance* inst, int id);
 // larger than the block). The block stays the caller's.
 int setStateBlob(LbxInstance* inst, int id, plat::win::HGLOBAL block);
 
+// Message 0x60E: sets the values of one column or group from a block laid
+// out as the stream's entries (the property handlers check every value).
+//   u16 kind (0 a column, 1 a group), u16 entry length (30 or 18), then the
+//   column or group entry above, whose look slot must be 0: a block names
+//   no look, and its texts (header, name, data field, format) go by their
+//   properties. Reserved bytes are ignored.
+// wParam is the column's or group's position. 0 when set; LB_ERR for a null
+// block, another kind or length, a look slot, a position out of range or a
+// value a property refuses (the column or group is then left as it was).
+inline constexpr std::uint16_t kValueBlockColumn = 0, kValueBlockGroup = 1;
+inline constexpr std::size_t kValueBlockHead = 4, kValueBlockColumnEntry = 30, kValueBlockGroupEntry = 18;
+LRESULT setValueBlock(LbxInstance* inst, WPARAM position, LPARAM block);
+
 }  // namespace lindra::state
 
 // Exported forms, by window (a list, or a combo whose list is meant). A

@@ -681,7 +681,14 @@ void lbxDropCells(LbxInstance* inst, int dataIndex) {
 
 void lbxSetRowHeight(LbxInstance* inst, int row, int height) {
   if (row == -1) {
-    inst->rowHeight = height;
+    // A height of -1 gives the rows back to the font: the metrics step
+    // measures it again.
+    inst->rowHeightSet = height >= 0;
+    if (height < 0) {
+      if (inst->hwnd) postPending(inst, 0x607);
+    } else {
+      inst->rowHeight = height;
+    }
   } else if (LbxItem* r = lbxItem(inst, row)) {
     r->rowHeight = height;
     if (height == -1) r->flags &= static_cast<std::uint8_t>(~kItemOwnHeight);

@@ -93,7 +93,44 @@ void layoutColumns(LbxInstance* inst, Geometry* g) {
 
 int rowHeightOf(const LbxInstance* inst, int row) {
   const int own = lbxRowHeight(inst, row);
-  return own >= 0 ? own : textHeight(inst);
+  if (own >= 0) return own;
+  return textHeight(inst) + (inst->rowHeightSet ? 0 : inst->lookRoom);
+}
+
+namespace {
+
+// What a row keeps clear of its text: the selection edge all round (on
+// every row, so that the text stays put as the selection moves) and the
+// line between rows at its bottom.
+struct RowInsets {
+  int edge = 0, line = 0;
+};
+RowInsets rowInsets(LbxInstance* inst, const ViewEdge& sel, const ViewLines& lines) {
+  if (inst->style & LBS_OWNERDRAWFIXED) return {};
+  return RowInsets{sel.set ? sel.width : 0, lines.h.style ? lines.h.thickness() : 0};
+}
+
+// How far the text keeps from a header cell's sides: the width of its edge
+// (two pixels for the system's raised look, none for style None).
+int headerInset(const ViewEdge& e) {
+  if (!e.set) return 2;
+  return e.style ? e.width : 0;
+}
+
+// An automatic header row: the text and its cells' edges above and below.
+int headerRowHeight(LbxInstance* inst) {
+  return textHeight(inst) + 2 * std::max(2, headerInset(viewHeaderEdge(inst)));
+}
+
+}  // namespace
+
+bool updateLookRoom(LbxInstance* inst) {
+  const RowInsets in = rowInsets(inst, viewSelectionEdge(inst), viewLines(inst));
+  // Capped so that the height stays a row height whatever the widths asked.
+  const int room = std::min(2 * in.edge + in.line, 0x7FFF);
+  if (room == inst->lookRoom) return false;
+  inst->lookRoom = room;
+  return true;
 }
 
 Geometry geometry(LbxInstance* inst) {
@@ -106,7 +143,7 @@ Geometry geometry(LbxInstance* inst) {
   if (viewValue(inst, kHeaderShow)) {
     const int colRow = viewValue(inst, kColumnHeaderHeight) >= 0   ? viewValue(inst, kColumnHeaderHeight)
                        : viewValue(inst, kHeaderHeight) >= 0 ? viewValue(inst, kHeaderHeight)
-                                                              : textHeight(inst) + 4;
+                                                              : headerRowHeight(inst);
     g.columnRowHeight = colRow;
   }
   g.rows = g.client;
@@ -114,7 +151,7 @@ Geometry geometry(LbxInstance* inst) {
   layoutColumns(inst, &g);
   if (g.columnRowHeight && (!g.groups.empty() || viewValue(inst, kGroupHeaderShow))) {
     g.groupRowHeight = viewValue(inst, kGroupHeaderHeight) >= 0 ? viewValue(inst, kGroupHeaderHeight)
-                                                                : textHeight(inst) + 4;
+                                                                : headerRowHeight(inst);
     g.rows.top = std::min<pw::LONG>(g.client.bottom, g.client.top + g.headerHeight());
   }
 
@@ -345,6 +382,17 @@ int lineTop(const pw::RECT& cell, int alignV, int lineHeight, int accentRoom, bo
   return alignV == 0 ? top : alignV == 2 ? bottom - lineHeight : top + (bottom - top - lineHeight) / 2;
 }
 
+// The box that Painter::text lays a cell's text in, when the cell keeps
+// `left`, `top`, `right` and `bottom` pixels clear of it: the text's own
+// padding counts towards the sides. The text is clipped to it.
+pw::RECT textBox(const pw::RECT& cell, int left, int top, int right, int bottom) {
+  pw::RECT r{cell.left + std::max(0, left - kCellPadding), cell.top + top,
+             cell.right - std::max(0, right - kCellPadding), cell.bottom - bottom};
+  r.right = std::max(r.left, r.right);
+  r.bottom = std::max(r.top, r.bottom);
+  return r;
+}
+
 class Painter {
  public:
   // `accentRoom`: pixels kept above each line of text for the accents.
@@ -482,12 +530,16 @@ pw::RECT drawPicture(pw::HDC dc, pw::RECT cell, const ViewLook& look, int lineHe
   return cell;
 }
 
-void paintHeaderCell(Painter& p, pw::RECT r, const std::string& text, const ViewLook& look, const ViewEdge& edge) {
+// A header cell; its text keeps inside the edge and left of a grid line
+// `lineWidth` wide at the cell's right.
+void paintHeaderCell(Painter& p, pw::RECT r, const std::string& text, const ViewLook& look, const ViewEdge& edge,
+                     int lineWidth) {
   p.fill(r, look.back);
   // Without a Header3DStyle the cells keep the system's raised header look.
   if (!edge.set) pw::DrawEdge(p.dc(), &r, pw::EDGE_RAISED, pw::BF_RECT);
   else p.edge(r, edge);
-  p.text(text, r, look, true);
+  const int in = headerInset(edge);
+  p.text(text, textBox(r, in, in, std::max(in, lineWidth), in), look, true);
 }
 
 void paintHeader(LbxInstance* inst, Painter& p, const Geometry& g, const ViewLines& lines) {
@@ -506,19 +558,21 @@ void paintHeader(LbxInstance* inst, Painter& p, const Geometry& g, const ViewLin
   p.fill(pw::RECT{g.client.left, top, g.rows.right, bottom}, pw::SYSCOLOR_REF_BIT | pw::COLOR_BTNFACE);
   for (const Span& s : g.groups) {
     const pw::RECT r{dx + s.x, top, dx + s.x + s.width, colTop};
-    paintHeaderCell(p, r, groups[static_cast<std::size_t>(s.index)].header, viewGroupHeaderLook(inst, s.index), edge);
+    paintHeaderCell(p, r, groups[static_cast<std::size_t>(s.index)].header, viewGroupHeaderLook(inst, s.index), edge,
+                    0);
   }
   for (const Span& s : g.columns) {
     // A column outside every group takes the group row as well.
     const bool grouped = s.group >= 0 && std::any_of(g.groups.begin(), g.groups.end(),
                                                       [&](const Span& gs) { return gs.index == s.group; });
     const pw::RECT r{dx + s.x, grouped ? colTop : top, dx + s.x + s.width, bottom};
-    paintHeaderCell(p, r, cols[static_cast<std::size_t>(s.index)].header, viewHeaderLook(inst, s.index), edge);
+    paintHeaderCell(p, r, cols[static_cast<std::size_t>(s.index)].header, viewHeaderLook(inst, s.index), edge,
+                    lines.header.style ? lines.header.thickness() : 0);
     if (lines.header.style) p.gridLine(lines.header, true, static_cast<int>(r.right) - 1, r.top, r.bottom);
   }
   if (cols.empty()) {
     pw::RECT r{g.rows.left, top, g.rows.right, bottom};
-    paintHeaderCell(p, r, std::string(), viewHeaderLook(inst, -1), edge);
+    paintHeaderCell(p, r, std::string(), viewHeaderLook(inst, -1), edge, 0);
   }
   if (oldFont) pw::SelectObject(p.dc(), oldFont);
 }
@@ -562,6 +616,8 @@ void paint(LbxInstance* inst, HWND hwnd, pw::HDC dc) {
   const int lineHeight = p.measure();
   const ViewLook base = viewCellLook(inst, -1, -1, false);
   const ViewEdge selEdge = viewSelectionEdge(inst);
+  const RowInsets in = rowInsets(inst, selEdge, lines);
+  const int vLine = lines.v.style ? lines.v.thickness() : 0;
   const int dx = static_cast<int>(g.rows.left) - inst->xOffset;
   const bool owner = (inst->style & LBS_OWNERDRAWFIXED) != 0;
   const bool focusRect = inst->hasFocus && viewValue(inst, kSelDrawFocusRect) != 0;
@@ -579,6 +635,7 @@ void paint(LbxInstance* inst, HWND hwnd, pw::HDC dc) {
       p.fill(rowRect, look.back);
       pw::RECT tr = rowRect;
       tr.left = dx;
+      tr = textBox(tr, in.edge, in.edge, in.edge, in.edge + in.line);
       tr = drawPicture(dc, tr, look, lineHeight, inst->accentRoom);
       if (lbxItemText(inst, row, -1, &text)) p.text(text, tr, look, look.ellipsis);
     } else {
@@ -590,7 +647,11 @@ void paint(LbxInstance* inst, HWND hwnd, pw::HDC dc) {
         if (cell.right <= g.rows.left || cell.left >= g.rows.right) continue;
         const ViewLook look = viewCellLook(inst, row, s.index, selected);
         p.fill(cell, look.back);
-        const pw::RECT textRect = drawPicture(dc, cell, look, lineHeight, inst->accentRoom);
+        // The selection edge reaches the cells at the row's two ends only.
+        const int left = cell.left - in.edge < rowRect.left ? in.edge : 0;
+        const int right = std::max(vLine, cell.right + in.edge > rowRect.right ? in.edge : 0);
+        const pw::RECT box = textBox(cell, left, in.edge, right, in.edge + in.line);
+        const pw::RECT textRect = drawPicture(dc, box, look, lineHeight, inst->accentRoom);
         if (lbxItemText(inst, row, s.index, &text)) p.text(text, textRect, look, look.ellipsis);
         if (lines.v.style) p.gridLine(lines.v, true, static_cast<int>(cell.right) - 1, y, y + h);
       }

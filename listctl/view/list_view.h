@@ -52,8 +52,12 @@ struct Geometry {
 
 Geometry geometry(LbxInstance* inst);
 
-// The height of row `row` in pixels.
+// The height of row `row` in pixels: its own, else the list's, which when
+// automatic grows by the room the selection edge and the row lines take.
 int rowHeightOf(const LbxInstance* inst, int row);
+// Measures that room again after a look property changed; true when it
+// changed (the layout is then out of date).
+bool updateLookRoom(LbxInstance* inst);
 // The row under client y, -1 when none.
 int rowAt(LbxInstance* inst, const Geometry& g, int y);
 // Rows that fit in the rows area from `top` on, counting a last partial row

@@ -102,9 +102,11 @@ void Desktop::key(const QString& keys) {
 void Desktop::type(const QString& text) { xdotool({"type", "--delay", "80", text}); }
 
 void Desktop::click(int x, int y) {
-  xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)});
+  movePointer(x, y);
   xdotool({"click", "1"});
 }
+
+void Desktop::movePointer(int x, int y) { xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)}); }
 
 std::vector<QString> Desktop::windowsNamed(const QString& name) {
   std::vector<QString> out;

@@ -44,6 +44,8 @@ class Desktop {
   void key(const QString& keys);
   void type(const QString& text);
   void click(int x, int y);
+  // Moves the pointer to a point of the screen in one jump.
+  void movePointer(int x, int y);
   // Moves the visible window of that exact name, as a drag of it would.
   bool move(const QString& name, int x, int y);
   // Gives the keyboard focus to the visible window of that exact name.

@@ -99,6 +99,16 @@ class QtBackend : public QObject, public Backend {
       v->setFocus(Qt::OtherFocusReason);
   }
 
+  // The pointer's own position, where the platform has a pointer: the
+  // offscreen platform's only moves when a program sets it, so there the
+  // positions that input reported serve. Asked on the GUI thread only.
+  bool pointerPos(POINT* pt) override {
+    if (!realPointer_ || QThread::currentThread() != thread()) return false;
+    const QPoint p = QCursor::pos();
+    *pt = POINT{p.x(), p.y()};
+    return true;
+  }
+
   // The cursor the layer chose shows over every view of the layer.
   void cursorChanged(HCURSOR c) override {
     const QCursor cursor = qtCursor(c);
@@ -166,6 +176,7 @@ class QtBackend : public QObject, public Backend {
 
   QTimer timer_;
   bool pending_ = false;
+  const bool realPointer_ = QGuiApplication::platformName() != "offscreen";
   std::map<HWND, QPointer<LayerView>> views_;
   std::map<HWND, bool> owned_;
 };
@@ -310,6 +321,13 @@ void LayerView::wheelEvent(QWheelEvent* e) {
   setKeyState(VK_MBUTTON, (e->buttons() & Qt::MiddleButton) != 0);
   injectWheel(hwnd_, screenPoint(e->globalPosition()), e->angleDelta().y());
   e->accept();
+}
+
+// A pointer that leaves in one jump sends no move outside: the layer learns
+// where it went.
+void LayerView::leaveEvent(QEvent*) {
+  const QPoint p = QCursor::pos();
+  injectLeave(POINT{p.x(), p.y()});
 }
 
 void LayerView::deliverKey(QKeyEvent* e, bool down) {

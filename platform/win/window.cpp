@@ -1404,6 +1404,10 @@ void setKeyState(int vk, bool down) {
 
 BOOL GetCursorPos(POINT* pt) {
   if (!pt) return FALSE;
+  // The pointer itself where the backend can ask for it: the last input
+  // may be long past (a pointer that left the windows sends no more).
+  if (Backend* b = backend())
+    if (b->pointerPos(pt)) return TRUE;
   *pt = S().cursorPos;
   return TRUE;
 }
@@ -1568,6 +1572,8 @@ void injectMouse(HWND target, POINT pt, int button, bool down) {
     SendMessage(h, sent, static_cast<WPARAM>(hit), MAKELPARAM(pt.x, pt.y));
   }
 }
+
+void injectLeave(POINT pt) { S().cursorPos = pt; }
 
 void injectWheel(HWND target, POINT pt, int delta) {
   auto& st = S();

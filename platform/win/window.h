@@ -193,6 +193,10 @@ class Backend {
   virtual void focusChanged(HWND /*oldFocus*/, HWND /*newFocus*/) {}
   virtual void captureChanged(HWND /*newCapture*/) {}
   virtual void cursorChanged(HCURSOR /*cursor*/) {}  // SetCursor chose another cursor
+  // Where the pointer is on the screen now, when the backend has a pointer
+  // of its own to ask; false leaves GetCursorPos to the last position that
+  // input reported.
+  virtual bool pointerPos(POINT* /*screenPt*/) { return false; }
 };
 void setBackend(Backend* backend);
 Backend* backend();
@@ -208,6 +212,9 @@ void injectMouse(HWND target, POINT screenPt, int button, bool down);
 // is in the target's tree, else to the window under the point; 0 sends
 // nothing.
 void injectWheel(HWND target, POINT screenPt, int delta);
+// The pointer left a window of the backend for `screenPt` (where it is
+// now): no mouse message follows it there, but GetCursorPos answers it.
+void injectLeave(POINT screenPt);
 // Keys go to the focus window; alt (or VK_MENU down in the key state)
 // means Alt is held. Alt makes WM_SYSKEYDOWN/UP as the platform does (not
 // with Ctrl; F10 always; Alt released after another key is WM_KEYUP).

@@ -3,10 +3,12 @@
 // control's window; the methods are generated from the library's property
 // table. The objects hold nothing but the window handle.
 //
-// A handle that is not a window of the control's class is refused before
-// any export runs (exports pass pointers in lParam, which another window
-// would misread): numeric methods answer -1, text methods leave the cleared
-// buffer.
+// A numeric getter answers the value its export wrote (0 when it wrote
+// none); the export's status is dropped, as for every getter but the Len
+// ones. A handle that is not a window of the control's class is refused
+// before any export runs (exports pass pointers in lParam, which another
+// window would misread): only then do numeric methods answer -1; text
+// methods leave the cleared buffer.
 #pragma once
 
 #include <cstdint>
@@ -53,11 +55,12 @@ class CnwControl {
   plat::win::LRESULT Get##Name() const { return IsControl() ? family##Get##Name(m_hWnd, 0) : -1; }
 #define ORV_METHOD_GET_0(family, Name, type) ORV_GET_##type(family, Name)
 
-#define ORV_GET_NUM(family, Name, T)            \
-  T Get##Name() const {                         \
-    T v{};                                      \
-    if (!IsControl() || family##Get##Name(m_hWnd, &v) != 0) return static_cast<T>(-1); \
-    return v;                                   \
+#define ORV_GET_NUM(family, Name, T)             \
+  T Get##Name() const {                          \
+    if (!IsControl()) return static_cast<T>(-1); \
+    T v{};                                       \
+    family##Get##Name(m_hWnd, &v);               \
+    return v;                                    \
   }
 #define ORV_GET_Int16(f, N) ORV_GET_NUM(f, N, std::int16_t)
 #define ORV_GET_Enum(f, N) ORV_GET_NUM(f, N, std::int16_t)

@@ -380,6 +380,84 @@ TEST_F(ComboTest, KeysStepThroughTheListAndToggleIt) {
   EXPECT_EQ(text(c), "a2");
 }
 
+// Every mix of mouse picks and keyboard opens leaves the keys working: each
+// step is real input, and after it the list is open or closed and the combo
+// shows the text given.
+TEST_F(ComboTest, KeysWorkAfterAnyMixOfMousePicksAndKeyboardOpens) {
+  enum Step { Button, Row0, Row1, Row2, DragTo2, Away, F4, AltDown, AltUp, Up, Down, Return, Escape };
+  struct Expect {
+    Step step;
+    bool open;
+    const char* text;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Expect> steps;
+  };
+  const Case cases[] = {
+      {"pick, F4, keys",
+       {{Button, true, ""}, {Row1, false, "b"}, {F4, true, "b"}, {Down, true, "c"}, {Up, true, "b"}, {Up, true, "a"},
+        {Return, false, "a"}, {F4, true, "a"}, {Escape, false, "a"}, {Down, false, "b"}}},
+      {"pick, Alt+Down, keys",
+       {{Button, true, ""}, {Row2, false, "c"}, {AltDown, true, "c"}, {Up, true, "b"}, {Escape, false, "b"},
+        {AltDown, true, "b"}, {AltUp, false, "b"}, {Up, false, "a"}}},
+      {"two picks, then the keyboard",
+       {{Button, true, ""}, {Row0, false, "a"}, {Button, true, "a"}, {Row2, false, "c"}, {F4, true, "c"},
+        {Up, true, "b"}, {Return, false, "b"}}},
+      {"a press dragged onto a row, then F4",
+       {{DragTo2, false, "c"}, {F4, true, "c"}, {Up, true, "b"}, {Return, false, "b"}, {Down, false, "c"}}},
+      {"keys, pick, keys",
+       {{F4, true, ""}, {Down, true, "a"}, {Return, false, "a"}, {Button, true, "a"}, {Row1, false, "b"},
+        {AltDown, true, "b"}, {Down, true, "c"}, {Escape, false, "c"}}},
+      {"opened by the button, closed by a click away, then keys",
+       {{Button, true, ""}, {Away, false, ""}, {F4, true, ""}, {Down, true, "a"}, {Return, false, "a"}}},
+      {"opened by the keys, picked by the mouse",
+       {{AltDown, true, ""}, {Row2, false, "c"}, {F4, true, "c"}, {Up, true, "b"}, {F4, false, "b"}}},
+  };
+  for (DWORD style : {lx::CBS_DROPDOWN, lx::CBS_DROPDOWNLIST})
+    for (const Case& cs : cases) {
+      SCOPED_TRACE(testing::Message() << cs.name << (style == lx::CBS_DROPDOWN ? ", with an edit" : ", a list only"));
+      HWND c = make(style);
+      fill(c, {"a", "b", "c"});
+      SetFocus(c);
+      int n = 0;
+      for (const Expect& e : cs.steps) {
+        SCOPED_TRACE(testing::Message() << "step " << n++);
+        switch (e.step) {
+          case Button: click(buttonPoint(c)); break;
+          case Row0: case Row1: case Row2: click(rowPoint(c, e.step - Row0)); break;
+          case DragTo2: {
+            injectMouse(nullptr, buttonPoint(c), 1, true);
+            const POINT at = rowPoint(c, 2);
+            injectMouse(nullptr, at, 0, false);
+            injectMouse(nullptr, at, 1, false);
+            break;
+          }
+          case Away: click(POINT{420, 420}); break;
+          case F4: injectKey(VK_F4, true); injectKey(VK_F4, false); break;
+          case AltDown: injectKey(VK_DOWN, true, true); injectKey(VK_DOWN, false, true); break;
+          case AltUp: injectKey(VK_UP, true, true); injectKey(VK_UP, false, true); break;
+          case Up: injectKey(VK_UP, true); injectKey(VK_UP, false); break;
+          case Down: injectKey(VK_DOWN, true); injectKey(VK_DOWN, false); break;
+          case Return: injectKey(VK_RETURN, true); injectKey(VK_RETURN, false); break;
+          case Escape: injectKey(VK_ESCAPE, true); injectKey(VK_ESCAPE, false); break;
+        }
+        pumpMessages();
+        EXPECT_EQ(dropped(c), e.open);
+        EXPECT_EQ(text(c), e.text);
+        EXPECT_TRUE(GetFocus() == c || GetFocus() == edit(c)) << "the focus stays in the combo";
+        // A dialog leaves Enter and Esc to the focus while its list is
+        // open, and keeps them (default button, cancel) while it is closed.
+        for (int vk : {VK_RETURN, VK_ESCAPE}) {
+          MSG m{GetFocus(), WM_KEYDOWN, static_cast<WPARAM>(vk), 0, 0, {0, 0}};
+          const LRESULT code = SendMessage(GetFocus(), WM_GETDLGCODE, static_cast<WPARAM>(vk), reinterpret_cast<LPARAM>(&m));
+          EXPECT_EQ((code & DLGC_WANTALLKEYS) != 0, e.open) << vk;
+        }
+      }
+      DestroyWindow(c);
+    }
+}
+
 TEST_F(ComboTest, TheKeyFilterMaySwallowOrChangeAKey) {
   HWND c = make();
   fill(c, {"a", "b"});

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -822,6 +824,151 @@ TEST_F(SavedStateTest, AComboCarriesTheStateOfItsList) {
   st::StateWriter w;
   EXPECT_EQ(LB_SaveState(parent, &w), -1);
   EXPECT_EQ(LB_GetStateBlob(parent, st::kStateProperty), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A value block of message 0x60E: the kind, the entry length, the entry.
+struct ValueBlock {
+  Bytes bytes;
+  ValueBlock(std::uint16_t kind, std::size_t entry) : bytes(st::kValueBlockHead + entry, 0) {
+    put(0, 2, kind);
+    put(2, 2, static_cast<std::uint32_t>(entry));
+  }
+  // A field of the entry: its offset and width.
+  ValueBlock& field(std::size_t at, std::size_t width, std::uint32_t v) {
+    put(st::kValueBlockHead + at, width, v);
+    return *this;
+  }
+  ValueBlock& width(float w) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &w, 4);
+    return field(2, 4, bits);
+  }
+  void put(std::size_t at, std::size_t width, std::uint32_t v) {
+    for (std::size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+  LPARAM ptr() { return reinterpret_cast<LPARAM>(bytes.data()); }
+};
+ValueBlock columnBlock() { return ValueBlock(st::kValueBlockColumn, st::kValueBlockColumnEntry); }
+ValueBlock groupBlock() { return ValueBlock(st::kValueBlockGroup, st::kValueBlockGroupEntry); }
+
+// The values of column or group `pos` as their properties read them.
+std::vector<std::int32_t> valuesOf(HWND h, bool column, int pos) {
+  auto get = [h](int id) {
+    std::int32_t v = 0;
+    SendMessage(h, props::kGetMessage, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&v));
+    return v;
+  };
+  auto get16 = [h](int id) {
+    std::int16_t v = 0;
+    SendMessage(h, props::kGetMessage, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&v));
+    return static_cast<std::int32_t>(v);
+  };
+  SendMessage(h, props::kSetMessage, column ? 28 : 197, pos);
+  float w = 0;
+  SendMessage(h, props::kGetMessage, column ? 73 : 200, reinterpret_cast<LPARAM>(&w));
+  std::vector<std::int32_t> v{static_cast<std::int32_t>(w * 100)};
+  if (column)
+    for (int id : {203, 204, 205, 72, 146, 145, 209, 233, 74, 75, 163, 63})
+      v.push_back(id == 233 || id == 72 || id == 146 || id == 145 ? get(id) : get16(id));
+  else
+    for (int id : {201, 198, 202, 234}) v.push_back(id == 201 ? get16(id) : get(id));
+  return v;
+}
+
+TEST_F(SavedStateTest, ValueBlocksSetAColumnOrAGroupAndBadBlocksAreRefusedWhole) {
+  HWND h = make();
+  ASSERT_EQ(set(h, 71, 1), 0);   // widths in pixels
+  ASSERT_EQ(set(h, 207, 3), 0);  // ColumnLevels
+  ASSERT_EQ(set(h, 206, 3), 0);
+  ASSERT_EQ(set(h, 32, 4), 0);
+  struct Good {
+    const char* name;
+    bool column;
+    int position;
+    ValueBlock block;
+    std::vector<std::int32_t> values;  // as valuesOf reads them (widths x 100)
+  };
+  const Good goods[] = {
+      {"a column with every field", true, 2,
+       columnBlock().width(72.5f).field(6, 2, 1).field(8, 2, 2).field(10, 2, 3).field(12, 1, 1).field(13, 1, 1)
+           .field(14, 1, 1).field(15, 1, 2).field(16, 4, 0x12345678).field(20, 2, 2).field(22, 2, 5)
+           .field(24, 2, 1).field(26, 2, 3),
+       {7250, 1, 2, 3, 1, 1, 1, 2, 0x12345678, 2, 5, 1, 3}},
+      {"a column back to its defaults, outside every group", true, 2, columnBlock().field(6, 2, 0xFFFF),
+       {0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"the first column, a negative id", true, 0, columnBlock().width(10).field(6, 2, 2).field(16, 4, 0xFFFFFFFF),
+       {1000, 2, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0}},
+      {"a group in another", false, 1, groupBlock().width(150).field(6, 2, 2).field(8, 1, 1).field(9, 1, 1)
+           .field(10, 4, 4242).field(14, 4, 0xFFFFFFFF),  // reserved bytes are ignored
+       {15000, 2, 1, 1, 4242}},
+      {"the last group, at the top", false, 2, groupBlock().field(6, 2, 0xFFFF), {0, -1, 0, 0, 0}},
+  };
+  for (Good g : goods) {
+    SCOPED_TRACE(g.name);
+    EXPECT_EQ(SendMessage(h, lx::kMsgSetValueBlock, static_cast<WPARAM>(g.position), g.block.ptr()), 0);
+    EXPECT_EQ(valuesOf(h, g.column, g.position), g.values);
+  }
+
+  struct Bad {
+    const char* name;
+    bool column;
+    int position;
+    std::function<LPARAM(ValueBlock&)> block;
+  };
+  const Bad bads[] = {
+      {"no block", true, 1, [](ValueBlock&) { return LPARAM{0}; }},
+      {"another kind", true, 1, [](ValueBlock& b) { b.put(0, 2, 2); return b.ptr(); }},
+      {"a group entry's length for a column", true, 1,
+       [](ValueBlock& b) { b.put(2, 2, st::kValueBlockGroupEntry); return b.ptr(); }},
+      {"a look slot", true, 1, [](ValueBlock& b) { return b.field(0, 2, 1).ptr(); }},
+      {"a column past the last", true, 4, [](ValueBlock& b) { return b.ptr(); }},
+      {"a negative position", true, -1, [](ValueBlock& b) { return b.ptr(); }},
+      {"a parent group past the last", true, 1, [](ValueBlock& b) { return b.width(5).field(6, 2, 3).ptr(); }},
+      {"a level past ColumnLevels", true, 1, [](ValueBlock& b) { return b.width(5).field(8, 2, 3).ptr(); }},
+      {"a level height past ColumnLevels", true, 1, [](ValueBlock& b) { return b.width(5).field(10, 2, 4).ptr(); }},
+      {"no such merge", true, 1, [](ValueBlock& b) { return b.width(5).field(15, 1, 9).ptr(); }},
+      {"a negative width", true, 1, [](ValueBlock& b) { return b.width(-1).ptr(); }},
+      {"a width that is no number", true, 1, [](ValueBlock& b) { return b.width(std::nanf("")).ptr(); }},
+      {"an endless width", true, 1, [](ValueBlock& b) { return b.width(INFINITY).ptr(); }},
+      {"a group its own parent", false, 0, [](ValueBlock& b) { return b.field(6, 2, 0).ptr(); }},
+      {"a group past the last", false, 3, [](ValueBlock& b) { return b.ptr(); }},
+  };
+  // What the bad blocks must leave: a column and a group with values.
+  ValueBlock col = columnBlock().width(33).field(6, 2, 1).field(12, 1, 1).field(16, 4, 9);
+  ASSERT_EQ(SendMessage(h, lx::kMsgSetValueBlock, 1, col.ptr()), 0);
+  ValueBlock grp = groupBlock().width(44).field(6, 2, 1).field(10, 4, 8);
+  ASSERT_EQ(SendMessage(h, lx::kMsgSetValueBlock, 0, grp.ptr()), 0);
+  set(h, 28, 3);
+  set(h, 197, 2);
+  for (const Bad& b : bads) {
+    SCOPED_TRACE(b.name);
+    const auto before = valuesOf(h, b.column, b.column ? 1 : 0);
+    ValueBlock block = b.column ? columnBlock() : groupBlock();
+    EXPECT_EQ(SendMessage(h, lx::kMsgSetValueBlock, static_cast<WPARAM>(b.position), b.block(block)), lx::LB_ERR);
+    EXPECT_EQ(valuesOf(h, b.column, b.column ? 1 : 0), before);
+  }
+  set(h, 28, 3);
+  set(h, 197, 2);
+  // The block leaves the current column and group as they were.
+  ValueBlock again = columnBlock().width(20);
+  ASSERT_EQ(SendMessage(h, lx::kMsgSetValueBlock, 0, again.ptr()), 0);
+  EXPECT_EQ(get16(h, 28), 3);
+  EXPECT_EQ(get16(h, 197), 2);
+
+  // A combo hands the message to its list unchanged.
+  HWND combo = CreateWindow(lx::kComboClass, "", WS_VISIBLE, 0, 0, 150, 24, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(combo, nullptr);
+  made_.push_back(combo);
+  ASSERT_EQ(set(combo, 32, 2), 0);
+  ValueBlock forCombo = columnBlock().width(61).field(6, 2, 0xFFFF).field(16, 4, 5);  // no groups there
+  EXPECT_EQ(SendMessage(combo, lx::kMsgSetValueBlock, 1, forCombo.ptr()), 0);
+  EXPECT_EQ(SendMessage(combo, lx::kMsgSetValueBlock, 2, forCombo.ptr()), lx::LB_ERR);
+  HWND list = reinterpret_cast<HWND>(SendMessage(combo, lx::kCbxGetList, 0, 0));
+  EXPECT_EQ(valuesOf(list, true, 1)[8], 5);
 }
 
 }  // namespace

@@ -505,6 +505,116 @@ TEST_F(ListLook, LineStyleNoneForRowsHidesTheDefaultAndTheOldHorizontalLines) {
   EXPECT_EQ(s.client(kColumn - 1, s.rowTop(0) + 1), rgb(kRed)) << "columns keep the default record";
 }
 
+// ---- text beside the edges and lines
+
+// One row "Ölkanne" (its dots are the first pixels an edge takes), selected,
+// its text green on cyan; the header's text green as well.
+struct TextPixels {
+  int header = 0, rows = 0;  // green pixels in the header and in the rows area
+  int headerHeight = 0, rowHeight = 0;
+};
+
+TEST_F(ListLook, EdgesAndLinesOfEveryStyleAndWidthLeaveTheTextWhole) {
+  struct Look {
+    std::string name;
+    std::vector<std::pair<int, int>> props;  // id, value, in order
+  };
+  std::vector<Look> looks;
+  const int edgeWidths[] = {-1, 0, 1, 2, 3, 6};
+  for (int style : {1, 2})  // Sel3DStyle lowered, raised
+    for (int w : edgeWidths)
+      looks.push_back({"selection edge style " + std::to_string(style) + " width " + std::to_string(w),
+                       {{42, style}, {47, w}}});
+  for (int style : {0, 1, 2, 3})  // Header3DStyle
+    for (int w : edgeWidths)
+      looks.push_back({"header edge style " + std::to_string(style) + " width " + std::to_string(w),
+                       {{59, style}, {60, w}}});
+  // Line records for rows, columns, the default and the header columns, in
+  // every style with a line, with flat and 3-D widths from none to wide.
+  for (int applyTo : {0, 1, 2, 3})
+    for (int style = 2; style <= 6; ++style)
+      for (int w : {-1, 0, 1, 3})
+        for (int w3D : {0, 1, 2})
+          looks.push_back({"lines " + std::to_string(applyTo) + " style " + std::to_string(style) + " widths " +
+                               std::to_string(w) + "/" + std::to_string(w3D),
+                           {{195, applyTo}, {194, style}, {41, w}, {193, w3D}, {195, 0}}});
+  // The legacy row and column lines.
+  for (int id : {39, 40})
+    for (int style = 1; style <= 3; ++style)
+      looks.push_back({"legacy line " + std::to_string(id) + " style " + std::to_string(style), {{id, style}}});
+
+  const QRgb ink = rgb(kGreen);
+  auto paintOne = [&](const Look* look, int rowHeight) {
+    HWND h = makeList({"Ölkanne\tÖlkanne"});
+    colour(h, 3, kGreen);
+    colour(h, 44, kGreen);  // SelForeColor
+    colour(h, 43, kCyan);   // SelBackColor
+    colour(h, 56, kGreen);  // HeaderForeColor
+    colour(h, 45, kYellow);
+    colour(h, 46, kBlue);
+    colour(h, 190, kRed);
+    colour(h, 191, kYellow);
+    colour(h, 192, kBlue);
+    SendMessage(h, lx::LB_SETCURSEL, 0, 0);
+    if (rowHeight) {
+      prop(h, 29, -1);
+      prop(h, 78, rowHeight);
+    }
+    if (look)
+      for (const auto& [id, v] : look->props) prop(h, id, v);
+    const Shot s = shot(h);
+    TextPixels t;
+    t.headerHeight = s.header;
+    t.rowHeight = s.row;
+    t.header = s.count(ink, 0, 0, 2 * kColumn, s.header);
+    t.rows = s.count(ink, 0, s.header, 2 * kColumn, s.header + 3 * s.row);
+    DestroyWindow(h);
+    return t;
+  };
+  const TextPixels plain = paintOne(nullptr, 0);
+  ASSERT_GT(plain.rows, 40);
+  ASSERT_GT(plain.header, 20);
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.name);
+    // Automatic heights grow: every pixel of the text shows.
+    const TextPixels t = paintOne(&look, 0);
+    EXPECT_EQ(t.rows, plain.rows);
+    EXPECT_EQ(t.header, plain.header);
+    EXPECT_GE(t.rowHeight, plain.rowHeight);
+    // A height that was set stays; the text is cut inside the edges, and
+    // what shows of it shows nowhere else.
+    const TextPixels fixed = paintOne(&look, plain.rowHeight);
+    EXPECT_EQ(fixed.rowHeight, plain.rowHeight);
+    EXPECT_LE(fixed.rows, plain.rows);
+  }
+}
+
+// A height set by the program stays through font and look changes; -1 gives
+// the rows back to the font, with the room the looks need.
+TEST_F(ListLook, ASetRowHeightStaysUntilMinusOneGivesTheRowsBackToTheFont) {
+  HWND h = makeList();
+  const int automatic = shot(h).row;
+  auto rowHeight = [&] {
+    pumpMessages();
+    return static_cast<int>(SendMessage(h, lx::LB_GETITEMHEIGHT, 0, 0));
+  };
+  prop(h, 29, -1);
+  prop(h, 78, 30);
+  EXPECT_EQ(rowHeight(), 30);
+  HFONT big = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+  SendMessage(h, WM_SETFONT, reinterpret_cast<WPARAM>(big), 1);
+  prop(h, 42, 2);
+  prop(h, 47, 3);
+  EXPECT_EQ(rowHeight(), 30) << "a set height stays";
+  prop(h, 78, -1);
+  const int measured = rowHeight();
+  EXPECT_GT(measured, automatic + 6) << "the larger font and the selection edge";
+  prop(h, 42, 0);
+  EXPECT_EQ(rowHeight(), measured - 6) << "without the edge";
+  DestroyWindow(h);
+  DeleteObject(big);
+}
+
 // ---- vertical alignment
 
 TEST_F(ListLook, TextAndPicturesAlignVertically) {
@@ -590,6 +700,155 @@ TEST_F(ListLook, RowsLeaveRoomForAccentedCapitals) {
   DestroyWindow(tight);
   DestroyWindow(roomy);
   DeleteObject(font);
+}
+
+// ---- a restored list
+
+// Pixels that differ between two grabs of the same size (all of them when
+// the sizes differ).
+int differing(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
+  return n;
+}
+
+// Saves `from`'s state and loads it into `into`.
+void carryState(HWND from, HWND into) {
+  auto block = reinterpret_cast<HGLOBAL>(SendMessage(from, lx::kMsgSaveState, 0, 0));
+  ASSERT_TRUE(block);
+  EXPECT_EQ(SendMessage(into, lx::kMsgLoadState, 0, reinterpret_cast<LPARAM>(block)), 0);
+  GlobalFree(block);
+}
+
+TEST_F(ListLook, AListLoadedFromItsSavedStatePaintsAsTheSavedOne) {
+  std::uint32_t bits[36];
+  for (auto& px : bits) px = 0x00E01010;
+  HBITMAP red = CreateBitmap(6, 6, 1, 32, bits);
+  ASSERT_TRUE(red);
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> set;
+  };
+  const Case cases[] = {
+      {"plain, with the system's raised header", [](HWND) {}},
+      {"header edges raised 2 wide", [](HWND h) { prop(h, 59, 3); prop(h, 60, 2); }},
+      {"header edges none", [](HWND h) { prop(h, 59, 0); }},
+      {"selection edge raised 2 wide in its colours",
+       [](HWND h) {
+         prop(h, 42, 2);
+         prop(h, 47, 2);
+         colour(h, 45, kYellow);
+         colour(h, 46, kBlue);
+         SendMessage(h, lx::LB_SETCURSEL, 1, 0);
+       }},
+      {"selection edge lowered, default colours", [](HWND h) { prop(h, 42, 1); SendMessage(h, lx::LB_SETCURSEL, 2, 0); }},
+      {"row lines lowered with a line, column lines raised",
+       [](HWND h) {
+         prop(h, 195, 1);
+         prop(h, 194, 5);
+         prop(h, 41, 3);
+         prop(h, 193, 2);
+         colour(h, 190, kRed);
+         prop(h, 195, 2);
+         prop(h, 194, 4);
+         prop(h, 195, 0);
+       }},
+      {"legacy row lines", [](HWND h) { prop(h, 39, 1); colour(h, 38, kGreen); }},
+      {"groups over the columns",
+       [](HWND h) {
+         prop(h, 206, 1);
+         for (int c = 0; c < 2; ++c) {
+           prop(h, 28, c);
+           prop(h, 203, 0);
+         }
+         prop(h, 197, 0);
+         prop(h, 199, reinterpret_cast<LPARAM>("Words"));
+       }},
+      {"a column picture, right aligned",
+       [&](HWND h) {
+         prop(h, 28, 1);
+         lindra::props::PictureBlock pic{1, 0, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(red)), 0, 0};
+         prop(h, 139, reinterpret_cast<LPARAM>(&pic));
+         prop(h, 141, 2);
+       }},
+      {"list and header fonts",
+       [](HWND h) {
+         prop(h, 503, reinterpret_cast<LPARAM>("DejaVu Serif"));
+         float size = 12;
+         prop(h, 504, reinterpret_cast<LPARAM>(&size));
+         prop(h, 501, 1);
+         prop(h, 50, 1);
+         prop(h, 51, 1);
+       }},
+      {"a row height set, text bottom-aligned in colours",
+       [](HWND h) {
+         prop(h, 29, -1);
+         prop(h, 78, 24);
+         prop(h, 213, 2);
+         colour(h, 3, kMagenta);
+         prop(h, 92, 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND saved = makeList();
+    c.set(saved);
+    HWND loaded = CreateWindow(lx::kListClass, "", WS_POPUP | WS_VISIBLE | lx::LBS_NOTIFY, 0, 0, kWidth, kHeight,
+                               nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(loaded);
+    windows_.push_back(loaded);
+    carryState(saved, loaded);
+    const Shot a = shot(saved), b = shot(loaded);
+    EXPECT_EQ(b.row, a.row);
+    EXPECT_EQ(b.header, a.header);
+    EXPECT_EQ(differing(a.img, b.img), 0) << c.name;
+    DestroyWindow(saved);
+    DestroyWindow(loaded);
+  }
+  DeleteObject(red);
+}
+
+TEST_F(ListLook, AComboLoadedFromItsSavedStatePaintsAsTheSavedOne) {
+  auto makeCombo = [&] {
+    HWND h = CreateWindow(lx::kComboClass, "", WS_POPUP | WS_VISIBLE | lx::CBS_DROPDOWNLIST, 0, 0, 180, 26, nullptr,
+                          nullptr, nullptr, nullptr);
+    EXPECT_TRUE(h);
+    windows_.push_back(h);
+    return h;
+  };
+  HWND saved = makeCombo();
+  prop(saved, 71, 1);
+  prop(saved, 32, 2);
+  prop(saved, 58, 1);
+  for (const char* r : {"Öl\tone", "Brot\ttwo", "Käse\tthree"})
+    SendMessage(saved, lx::CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r));
+  SendMessage(saved, lx::CB_SETCURSEL, 1, 0);
+  colour(saved, 2, kBack);
+  prop(saved, 42, 2);
+  prop(saved, 47, 2);
+  prop(saved, 59, 3);
+  prop(saved, 181, 2);  // the combo's own frame: a red border
+  prop(saved, 114, 1);
+  prop(saved, 116, 2);
+  colour(saved, 115, kRed);
+  prop(saved, 181, 0);
+  HWND loaded = makeCombo();
+  carryState(saved, loaded);
+  SendMessage(loaded, lx::CB_SETCURSEL, 1, 0);
+  EXPECT_EQ(differing(shot(saved).img, shot(loaded).img), 0) << "the combos";
+  // Their lists, shown at one size.
+  HWND lists[2];
+  Shot shots[2];
+  for (int i = 0; i < 2; ++i) {
+    lists[i] = reinterpret_cast<HWND>(SendMessage(i ? loaded : saved, lx::kCbxGetList, 0, 0));
+    ASSERT_TRUE(lists[i]);
+    SetWindowPos(lists[i], nullptr, 0, 40, 180, 90, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    shots[i] = shot(lists[i]);
+  }
+  EXPECT_EQ(shots[1].row, shots[0].row);
+  EXPECT_EQ(differing(shots[0].img, shots[1].img), 0) << "their lists";
 }
 
 // ---- the combo's own frame

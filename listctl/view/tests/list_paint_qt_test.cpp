@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QImage>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <string>
 
 #include "listctl/combo/combo.h"
@@ -232,6 +234,44 @@ TEST_F(ListPaint, ComboClosedAndOpenShowsItsRows) {
   SendMessage(combo, lx::CB_SHOWDROPDOWN, 0, 0);
   DestroyWindow(combo);
   EXPECT_EQ(lx::liveCombos(), 0);
+}
+
+// A pointer that leaves the host in one jump sends a leave event and no
+// move: the list's text tip goes at its next look at the pointer.
+TEST_F(ListPaint, ATextTipGoesWhenThePointerLeavesTheHost) {
+  QDialog dlg;
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* host = new HostWidget(&dlg);
+  layout->addWidget(host);
+  HWND list = CreateWindow(lx::kListClass, "", WS_CHILD | WS_VISIBLE | lx::LBS_NOTIFY, 0, 0, 10, 10,
+                           host->hostWindow(), reinterpret_cast<HMENU>(5), nullptr, nullptr);
+  ASSERT_TRUE(list);
+  for (const char* r : {"Ahorn", "Birke", "Eiche"}) SendMessage(list, lx::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r));
+  prop(list, 263, 2);   // TextTip Floating
+  prop(list, 264, 20);  // TextTipDelay
+  host->setHandler([](UINT m, WPARAM, LPARAM l, LRESULT* r) {
+    if (m != lx::kNotifyTipText) return false;
+    auto* req = reinterpret_cast<lx::LbxTipRequest*>(l);
+    std::snprintf(req->text, sizeof req->text, "a tip");
+    req->result = 1;
+    *r = 0;
+    return true;
+  });
+  dlg.resize(240, 160);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  const int rowH = static_cast<int>(SendMessage(list, lx::LB_GETITEMHEIGHT, 0, 0));
+  const QPoint onRow = clientOrigin(list, host) + QPoint(20, rowH + rowH / 2);
+  auto tipShown = [&] { return SendMessage(list, lx::kMsgTipQuery1, 0, 0) != 0; };
+  QCursor::setPos(host->mapToGlobal(onRow));
+  QTest::mouseMove(host, onRow);
+  ASSERT_TRUE(QTest::qWaitFor([&] { pumpMessages(); return tipShown(); }, 3000));
+  // Far off the dialog: a leave event, and no move.
+  QCursor::setPos(QPoint(2000, 2000));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(host, &leave);
+  EXPECT_TRUE(QTest::qWaitFor([&] { pumpMessages(); return !tipShown(); }, 3000));
+  DestroyWindow(list);
 }
 
 }  // namespace

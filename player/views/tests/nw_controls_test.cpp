@@ -131,18 +131,18 @@ TEST_F(WrapperTest, SettersPassTheValueAtTheExportsWidthAndAnswerItsResult) {
   EXPECT_EQ(rec.size, 4);
 }
 
-TEST_F(WrapperTest, NumericGettersAnswerTheValueOrMinusOneWhenTheExportFails) {
+TEST_F(WrapperTest, NumericGettersAnswerTheValueTheExportWroteWhateverItsStatus) {
   CnwListBox lb(list_);
-  EXPECT_EQ(lb.GetNextSel(), 7);
-  EXPECT_EQ(lb.GetListApplyTo(), 11);
-  EXPECT_EQ(lb.GetColWidth(), 3.5f);
-  EXPECT_EQ(lb.GetSelCount(), 3);
+  for (LRESULT status : {LRESULT{0}, LRESULT{30500}, LRESULT{-1}}) {
+    SCOPED_TRACE(status);
+    rec.result = status;
+    EXPECT_EQ(lb.GetNextSel(), 7);
+    EXPECT_EQ(lb.GetListApplyTo(), 11);
+    EXPECT_EQ(lb.GetColWidth(), 3.5f);
+    EXPECT_EQ(lb.GetSelCount(), 3);
+  }
   EXPECT_EQ(lb.GetIsHScrollVisible(), 1);  // a direct get answers the export's result
   EXPECT_EQ(rec.i, 0);
-  rec.result = 30500;
-  EXPECT_EQ(lb.GetNextSel(), -1);
-  EXPECT_EQ(lb.GetListApplyTo(), -1);
-  EXPECT_EQ(lb.GetColWidth(), -1.0f);
 }
 
 TEST_F(WrapperTest, TextGettersClearTheBufferAndLenAsksWithoutOne) {
