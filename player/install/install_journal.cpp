@@ -12,11 +12,11 @@
 #include "platform/fs/program_folder.h"
 #include "platform/fs/temp_files.h"
 #include "platform/profile/profile.h"
+#include "platform/ui/message_box.h"
 #include "player/book/book_file_writer.h"
 #include "player/book/book_info.h"
 #include "player/book/packet_file.h"
 #include "player/env/environment.h"
-#include "platform/ui/message_box.h"
 #include "shared/language/orv_language.h"
 
 namespace orv::install {
