@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/fs/fault.h"
+#include "platform/fs/program_folder.h"
 #include "platform/riff/wav.h"
 #include "platform/testing/crash_points.h"
 #include "platform/testing/test_env.h"
@@ -918,6 +919,46 @@ TEST_F(Installing, AKilledInstallLeavesOnlyWholeRegisteredBooksAfterTheNextStart
     }
   }
   EXPECT_GT(kills, 100);
+}
+
+// A player killed while it unpacks an Echomark's speech into the temporary
+// folder leaves its files there; the next start removes them, and never
+// the files of a player that still runs.
+TEST_F(Installing, TheSpeechOfAKilledPlayerIsRemovedByTheNextStart) {
+  PacketInstaller inst = installer();
+  ASSERT_EQ(inst.InstallFile(writePacket(packetSpec())), 1);
+  const fs::path tmp = plat::fs::systemTempFolder();
+  const auto speechFiles = [&] {
+    std::vector<std::string> names = folderNames(tmp);
+    std::erase_if(names, [](const std::string& n) { return n.rfind("MIO", 0) != 0; });
+    return names;
+  };
+  const auto loadSpeech = [] {
+    COrv_Talvane book;
+    ASSERT_EQ(book.Open("HAMLET", 0), 1);
+    COrv_InfoBundle bundle;
+    book.LoadQuoteInfo(bundle, 1, -1, COrv_Talvane::kAllKinds);
+  };
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    // Killed while writing its second rendering: the first is whole.
+    ASSERT_TRUE(tvtest::runUntilKilled("MIO", {plat::fs::FaultOp::Write, 1}, signal, loadSpeech));
+    ASSERT_FALSE(speechFiles().empty());
+    // This process's own speech, held while it plays, stays.
+    COrv_Talvane mine;
+    ASSERT_EQ(mine.Open("HAMLET", 0), 1);
+    COrv_InfoBundle bundle;
+    ASSERT_EQ(mine.LoadQuoteInfo(bundle, 1, -1, COrv_Talvane::kAllKinds), 1);
+    const fs::path held = bundle.Waves().GetWaveFile(0);
+    orv::install::RemoveInstallLeftovers();
+    size_t own = 0;
+    for (int speed = -4; speed <= 4; ++speed) own += !bundle.Waves().GetWaveFile(speed).empty();
+    EXPECT_EQ(speechFiles().size(), own);
+    EXPECT_TRUE(fs::exists(held));
+    bundle.ClearAll();
+    mine.Close();
+    EXPECT_TRUE(speechFiles().empty());
+  }
 }
 
 // Recordings of kind 0 or '+' are WAV already; other kinds go through the
