@@ -198,7 +198,9 @@ bool COrv_App::InitInstance(const std::vector<std::string>& args) {
   if (frameServices.help == nullptr) frameServices.help = &m_help;
   // File > Open shows the catalogue of installed Talvanes.
   if (!frameServices.openDialog)
-    frameServices.openDialog = [this] { return orv::views::RunOpenTvDlg(m_frame.get()); };
+    frameServices.openDialog = [this, help = frameServices.help] {
+      return orv::views::RunOpenTvDlg(m_frame.get(), help);
+    };
   // File > Install installs packets and libraries the learner chooses.
   if (!frameServices.installDialog)
     frameServices.installDialog = [this] { orv::install::RunInstallDlg(m_frame.get()); };

@@ -7,6 +7,7 @@
 #include "platform/fs/config_root.h"
 #include "platform/profile/profile.h"
 #include "player/book/book_info.h"
+#include "player/book/book_menu_entry.h"
 #include "player/env/environment.h"
 
 namespace orv::shell {
@@ -67,7 +68,7 @@ void ReadAutoInstallList(const std::filesystem::path& file) {
           value = (sourceFolder / fileNamePart(value)).string();
         plat::profile::writeString(settings, "Settings", k, value);
       }
-      books.AddInstalled(code);
+      if (books.AddInstalled(code)) MakeBookMenuEntry(code);
     }
   }
   plat::profile::removeIniFile(file);

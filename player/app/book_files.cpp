@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "player/book/book_info.h"
+#include "player/book/book_menu_entry.h"
 #include "player/book/catalogue.h"
 #include "player/book/packet_file.h"
 #include "player/env/environment.h"
-#include "player/env/file_util.h"
 #include "player/install/book_installer.h"
 #include "platform/fs/file_io.h"
 #include "shared/language/orv_language.h"
@@ -117,14 +117,10 @@ bool BookFileServices::CreateShortcuts(const std::string& code) {
   if (!info.SelectBook(code)) return false;
   const std::string source = info.GetSourceFile(-1, true);
   if (source.empty()) return false;
-  const COrv_FileUtil files;
-  for (const std::string& name : catalogueNames(source)) {
-    COrv_BookInfo book(name);
-    if (book.GetSelectedCode().empty()) continue;  // not installed: nothing to start
-    // A missing menu folder leaves the book without an entry; not a failure
-    // of the load.
-    files.CreateBookShortcut(book.GetSelectedCode(), book.GetTitle(-1), book.GetCategory());
-  }
+  // A book of the file that is not installed has nothing to start, and a
+  // missing menu folder leaves a book without an entry: neither is a
+  // failure of the load.
+  for (const std::string& name : catalogueNames(source)) MakeBookMenuEntry(name);
   return true;
 }
 

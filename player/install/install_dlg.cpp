@@ -123,17 +123,6 @@ std::string stateText(InstallItem::State state) {
   return {};
 }
 
-// The menu entries that start the installed books (none where the
-// desktop has no menu folder).
-void makeShortcuts(const std::vector<std::string>& codes) {
-  const COrv_FileUtil files;
-  for (const std::string& code : codes) {
-    COrv_BookInfo book(code);
-    if (!book.GetSelectedCode().empty())
-      files.CreateBookShortcut(book.GetSelectedCode(), book.GetTitle(-1), book.GetCategory());
-  }
-}
-
 }  // namespace
 
 std::vector<fs::path> QtInstallFileChooser::ChooseFiles(QWidget* parent, const fs::path& folder) {
@@ -471,7 +460,6 @@ void COrv_InstallDlg::installNext() {
       item.state = installed ? InstallItem::State::Installed : InstallItem::State::Failed;
     }
   }
-  if (installed) makeShortcuts(item.books);
   ++m_next;
   refresh();
   QTimer::singleShot(0, this, [this] { installNext(); });

@@ -11,6 +11,7 @@
 #include "platform/fs/file_ops.h"
 #include "player/book/book_file_writer.h"
 #include "player/book/book_info.h"
+#include "player/book/book_menu_entry.h"
 #include "player/book/catalogue.h"
 #include "player/book/info_bundle.h"
 #include "player/env/error_info.h"
@@ -46,6 +47,8 @@ std::string upper(std::string s) {
 // description stand in where the file gives none. A registration that
 // cannot be written is told with its file and the system's reason (a full
 // disk as such); a book that was new leaves no information file or folder.
+// Every installation passes here, so every installed book gets its book
+// menu entry here.
 bool registerBook(const std::string& contentPath, const std::string& code, const std::string& title,
                   const std::string& description, std::string* why = nullptr) {
   COrv_Talvane book;
@@ -57,11 +60,16 @@ bool registerBook(const std::string& contentPath, const std::string& code, const
   std::string file;
   const int written = book.WriteBookInfo(&ec, &file);
   book.Close();
-  if (written == 1) return true;
-  if (file.empty()) file = contentPath;
-  if (why) *why = file + ": " + (ec ? ec.message() : std::string("the book information cannot be written"));
-  ReportInstallError(COrv_BookFileWriter::WriteFaultMessage(ec), __LINE__, COrv_BookFileWriter::WriteFaultDetail(file, ec));
-  return false;
+  if (written != 1) {
+    if (file.empty()) file = contentPath;
+    if (why) *why = file + ": " + (ec ? ec.message() : std::string("the book information cannot be written"));
+    ReportInstallError(COrv_BookFileWriter::WriteFaultMessage(ec), __LINE__, COrv_BookFileWriter::WriteFaultDetail(file, ec));
+    return false;
+  }
+  // A desktop without a menu folder leaves the book without an entry; it
+  // is installed all the same.
+  MakeBookMenuEntry(upper(code));
+  return true;
 }
 
 constexpr int kMsgDamagedLibrary = 20349;

@@ -16,6 +16,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 
@@ -192,7 +194,32 @@ QImage DefaultBackgroundPicture() {
   return image;
 }
 
+namespace {
+// The button panels stand right beside the client area's background: the
+// frame leaves no strips between its docks and its centre. The panels keep
+// their width, so such a strip would only be a grey band with nothing to
+// drag. The frame's children keep the application's style.
+class NoDockSeparatorStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_DockWidgetSeparatorExtent) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+// One for every frame of the program, going with the application.
+QStyle* frameStyle() {
+  static QPointer<QStyle> style;
+  if (style.isNull()) {
+    style = new NoDockSeparatorStyle;
+    style->setParent(QCoreApplication::instance());
+  }
+  return style;
+}
+}  // namespace
+
 CMainFrame::CMainFrame(FrameServices services) : services_(std::move(services)) {
+  setStyle(frameStyle());
   state_.LoadSettings();
   {
     orv::COrv_Environment env;

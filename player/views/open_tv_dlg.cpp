@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QShortcut>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,7 +23,9 @@
 #include "platform/win/host_widget.h"
 #include "platform/win/window.h"
 #include "player/book/book_info.h"
+#include "player/book/book_menu_entry.h"
 #include "player/env/file_util.h"
+#include "player/env/html_help.h"
 #include "shared/buttons/button_host.h"
 #include "shared/buttons/orv_button.h"
 #include "shared/language/orv_language.h"
@@ -129,10 +132,10 @@ bool InstalledCatalogue::RemoveBook(const std::string& code) {
     if (!ec && (inside(info.GetBookFolder(false)) || inside(info.GetDataPath())) && fs::is_regular_file(file, ec))
       if (!fs::remove(file, ec)) return false;
   }
-  // The menu entry was made under the book's own title.
-  const std::string title = info.GetTitle(-1);
+  // The menu entry goes under the name it was made with.
+  const std::string entry = BookMenuEntryName(info);
   if (!info.Unregister()) return false;
-  COrv_FileUtil().DeleteBookShortcut(code, title);
+  COrv_FileUtil().DeleteBookShortcut(code, entry);
   return true;
 }
 
@@ -212,11 +215,19 @@ COrv_OpenTvDlg::COrv_OpenTvDlg(QWidget* parent, CatalogueSource* source)
   if (!canRemove_) remove_->Disable();
   grid->addLayout(buttons, 5, 2);
 
+  // F1 is the window's, like the help key of the system: the lists, which
+  // take every other key, never see it.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] {
+    if (help_ != nullptr) help_->ShowTopic(kHelpPage);
+  });
+
   resize(720, 520);
   m_skin->Attach(this);
   m_skin->SetCaption(text(kStrCaption));
 
   buildLists();
+  fitFilterLists();
 }
 
 QString COrv_OpenTvDlg::text(int id) const { return QString::fromStdString(lang_.LoadString(id)); }
@@ -346,6 +357,43 @@ void COrv_OpenTvDlg::fillFilterList(int kind) {
     setRowPictures(list, n, 0,
                    {filter_.IsTicked(kind, r) ? kPictureTicked : kPictureUnticked,
                     COrv_Language::GetTableResourceId(rows->list + kPictureKindOffset, r + rows->first)});
+  }
+}
+
+void COrv_OpenTvDlg::fitFilterLists() {
+  // The lists' columns are fixed (tick, picture, caption); the list itself
+  // is made wide enough for the two picture columns, the widest caption of
+  // the interface language with the cell's padding, and the list's frame
+  // and scroll bar, so no caption is cut at the catalogue's size.
+  constexpr int kPictureColumns = 17 + 21, kTextPadding = 2 * 2 + 2;
+  for (const FilterRows& rows : kFilterRows) {
+    const pw::HWND h = filters_[rows.kind].GetSafeHwnd();
+    if (!filters_[rows.kind].IsControl()) continue;
+    const auto host = std::find_if(hosts_.begin(), hosts_.end(),
+                                   [&](const pw::HostWidget* w) { return w->hostWindow() == pw::GetParent(h); });
+    if (host == hosts_.end()) continue;
+    const pw::HDC dc = pw::GetDC(h);
+    if (dc == nullptr) continue;
+    const auto font = reinterpret_cast<pw::HFONT>(pw::SendMessage(h, pw::WM_GETFONT, 0, 0));
+    const pw::HGDIOBJ old = font ? pw::SelectObject(dc, font) : nullptr;
+    int widest = 0;
+    for (int r = 0; r < rows.count; ++r) {
+      const std::string caption = lang_.LoadTableString(rows.list, r + rows.first);
+      pw::SIZE size{};
+      if (pw::GetTextExtentPoint32(dc, caption.c_str(), static_cast<int>(caption.size()), &size))
+        widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    if (old) pw::SelectObject(dc, old);
+    pw::ReleaseDC(h, dc);
+    // The frame as the list has it now, and room for a scroll bar even
+    // where this list needs none yet.
+    pw::RECT window{}, client{};
+    pw::GetWindowRect(h, &window);
+    pw::GetClientRect(h, &client);
+    const int frame = static_cast<int>((window.right - window.left) - (client.right - client.left));
+    const int scroll = pw::GetSystemMetrics(pw::SM_CXVSCROLL);
+    const int width = kPictureColumns + widest + kTextPadding + (frame >= scroll ? frame : frame + scroll);
+    (*host)->setMinimumWidth(std::max((*host)->minimumWidth(), width));
   }
 }
 
@@ -556,7 +604,7 @@ bool COrv_OpenTvDlg::onHostMessage(unsigned msg, pw::WPARAM wParam, pw::LPARAM l
   }
 }
 
-std::string RunOpenTvDlg(QWidget* parent) {
+std::string RunOpenTvDlg(QWidget* parent, COrv_HtmlHelp* help) {
   // The list controls' window classes: those of the loaded list library
   // when it registered them in this program's window layer, else the
   // library's code linked into the program registers them once.
@@ -570,6 +618,7 @@ std::string RunOpenTvDlg(QWidget* parent) {
     return {};
   }
   COrv_OpenTvDlg dlg(parent);
+  dlg.SetHelp(help);
   // The command that opens the catalogue waits with a busy cursor; the
   // learner picks the title with the normal one.
   QApplication::setOverrideCursor(Qt::ArrowCursor);

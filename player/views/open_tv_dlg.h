@@ -14,7 +14,8 @@
 //
 // Keyboard: Tab moves between the lists; Space ticks or unticks the current
 // row of a filter list, Shift+Delete unticks them all; Return opens the
-// selected title.
+// selected title; F1, wherever the focus is, shows the help page
+// "openremove.htm".
 
 #include <QDialog>
 #include <initializer_list>
@@ -32,6 +33,7 @@
 class QLabel;
 class QPlainTextEdit;
 class COrv_SkinFrame;
+class COrv_HtmlHelp;
 
 namespace tv::buttons {
 class ButtonHost;
@@ -87,6 +89,10 @@ class COrv_OpenTvDlg : public QDialog {
   // Runs Open and Remove (the buttons call these).
   void OnOpen();
   void OnRemove();
+  // The help that F1 shows the catalogue's page in (not owned; none: F1
+  // shows nothing).
+  void SetHelp(COrv_HtmlHelp* help) { help_ = help; }
+  static constexpr const char* kHelpPage = "openremove.htm";
 
   // The list windows, for tests and for the keyboard focus.
   plat::win::HWND TitleList() const { return titles_.GetSafeHwnd(); }
@@ -113,6 +119,8 @@ class COrv_OpenTvDlg : public QDialog {
   void setUpList(const CnwListBox& list, int frozen, const std::vector<std::pair<int, int>>& columns);
   void fillTitles();
   void fillFilterList(int kind);
+  // Widens each filter list to show its widest caption whole.
+  void fitFilterLists();
   // Shows picture `id` in cell (row, column) of `list`; no picture for an
   // id that has none.
   void setCellPicture(const CnwListBox& list, int row, int column, int id);
@@ -148,11 +156,13 @@ class COrv_OpenTvDlg : public QDialog {
   tv::buttons::ButtonHost* removeHost_ = nullptr;
   bool canRemove_ = false;
   std::map<int, plat::win::HBITMAP> pictures_;  // those shown, by resource id (not owned)
+  COrv_HtmlHelp* help_ = nullptr;
 };
 
 // Runs the catalogue modally over the installed books (the list controls
-// are registered in this program at first use) and answers the chosen book
-// code, or an empty string when the learner chose none.
-std::string RunOpenTvDlg(QWidget* parent);
+// are registered in this program at first use), F1 showing its page in
+// `help`, and answers the chosen book code, or an empty string when the
+// learner chose none.
+std::string RunOpenTvDlg(QWidget* parent, COrv_HtmlHelp* help = nullptr);
 
 }  // namespace orv::views

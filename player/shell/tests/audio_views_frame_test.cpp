@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <filesystem>
+#include <memory>
+
+#include "listctl/core/library.h"
+#include "platform/win/host_widget.h"
+#include "platform/win/window.h"
 
 #include "platform/ui/help_viewer.h"
 #include "player/env/html_help.h"
@@ -14,6 +21,7 @@
 #include "platform/testing/test_env.h"
 #include "player/shell/main_frame.h"
 #include "player/shell/tv_document_windows.h"
+#include "player/views/open_tv_dlg.h"
 
 namespace {
 
@@ -105,7 +113,18 @@ TEST(FrameAudioViews, TheDocumentShowsAndFillsTheFramesWindows) {
   EXPECT_EQ(frame.AudioViewWindow(5), nullptr);
 }
 
-TEST(FrameAudioViews, F1InAViewShowsItsPageOfTheEnglishHelp) {
+// A catalogue with nothing installed, for the help key.
+class NoBooks : public orv::views::CatalogueSource {
+ public:
+  std::vector<orv::views::CatalogueBook> ReadBooks() override { return {}; }
+  bool RemoveBook(const std::string&) override { return false; }
+  bool CanRemove() override { return true; }
+};
+
+// F1 in every window that has a page of its own shows that page, wherever
+// the focus is in it: in the catalogue the focus is in a list, which takes
+// every other key.
+TEST(FrameAudioViews, F1InEveryDialogShowsItsPageOfTheEnglishHelp) {
   plat::ui::RecordingHelpViewer viewer;
   plat::ui::ScopedHelpViewer scoped(viewer);
   COrv_HtmlHelp help;
@@ -114,22 +133,49 @@ TEST(FrameAudioViews, F1InAViewShowsItsPageOfTheEnglishHelp) {
   withHelp.help = &help;
   CMainFrame frame(withHelp);
   ASSERT_TRUE(frame.OnCreate());
+  static int module;
+  ASSERT_EQ(lindra::LibraryEntry(reinterpret_cast<plat::win::HINSTANCE>(&module), lindra::DLL_PROCESS_ATTACH), 1);
+  NoBooks none;
+  auto dialog = std::make_unique<orv::views::COrv_OpenTvDlg>(&frame, &none);
+  orv::views::COrv_OpenTvDlg& catalogue = *dialog;
+  catalogue.SetHelp(&frame.Help());
+  // The catalogue's title list, where its focus starts.
+  plat::win::HostWidget* titles = nullptr;
+  for (QWidget* w : catalogue.findChildren<QWidget*>())
+    if (auto* host = dynamic_cast<plat::win::HostWidget*>(w);
+        host != nullptr && host->hostWindow() == plat::win::GetParent(catalogue.TitleList()))
+      titles = host;
+  ASSERT_NE(titles, nullptr);
   struct Row {
     QWidget* window;
+    QWidget* focus;  // none: the window's own focus, or the window
     const char* page;
-  } rows[] = {{frame.FragSelector(202), "fragment.htm"},
-              {frame.SpeechView(207), "usingspeechview.htm"},
-              {frame.VolumeWindow(), "volume.htm"}};
+  } rows[] = {{frame.FragSelector(202), nullptr, "fragment.htm"},
+              {frame.SpeechView(207), nullptr, "usingspeechview.htm"},
+              {frame.VolumeWindow(), nullptr, "volume.htm"},
+              {&catalogue, titles, "openremove.htm"}};
   for (const Row& r : rows) {
     viewer.clear();
-    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QApplication::sendEvent(r.window, &f1);
+    r.window->show();
+    QApplication::setActiveWindow(r.window);
+    ASSERT_EQ(QApplication::activeWindow(), r.window) << r.page;
+    if (r.focus != nullptr) r.focus->setFocus(Qt::OtherFocusReason);
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : r.window;
+    EXPECT_EQ(focus->window(), r.window) << r.page;
+    if (r.focus != nullptr) {
+      EXPECT_EQ(focus, r.focus) << r.page;
+      EXPECT_EQ(plat::win::GetFocus(), catalogue.TitleList()) << "the list itself has the focus";
+    }
+    QTest::keyClick(focus, Qt::Key_F1);
     ASSERT_EQ(viewer.requests().size(), 1u) << r.page;
     EXPECT_EQ(viewer.requests()[0].command, plat::ui::HelpCommand::Topic);
     EXPECT_EQ(plat::ui::parseHelpAddress(viewer.requests()[0].target).topic, r.page);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(TV_TEST_ENGLISH_HELP) / r.page))
         << r.page << " is missing from the English help";
+    r.window->hide();
   }
+  dialog.reset();  // its lists go before their window class
+  lindra::LibraryEntry(reinterpret_cast<plat::win::HINSTANCE>(&module), lindra::DLL_PROCESS_DETACH);
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+
+#include <vector>
 
 #include "platform/testing/test_env.h"
 #include "platform/ui/recording_sink.h"
@@ -194,6 +197,28 @@ TEST(MainFrameBackground, FrameUsesTheWarmYellow) {
   ASSERT_TRUE(frame.OnCreate());
   EXPECT_EQ(frame.Client()->Mode(), 1);
   EXPECT_EQ(frame.Client()->Colour(), QColor(252, 204, 36));
+}
+
+// The panels stand right beside the client area: across the whole frame,
+// in the rows below the panels' buttons, every pixel is the warm yellow of
+// the panels and the client, with no strip of another colour between them.
+TEST(MainFrameBackground, NoStripBetweenThePanelsAndTheClientArea) {
+  CMainFrame frame(servicesOn(QRect(0, 0, 1024, 768)));
+  ASSERT_TRUE(frame.OnCreate());
+  frame.AudioDock()->show();
+  frame.SecondaryDock()->show();
+  frame.show();
+  QApplication::processEvents();
+  EXPECT_EQ(frame.AudioDock()->geometry().right() + 1, frame.Client()->geometry().left());
+  EXPECT_EQ(frame.Client()->geometry().right() + 1, frame.SecondaryDock()->geometry().left());
+  const QImage image = frame.grab().toImage();
+  const QRgb yellow = CMainFrame::kBackground & 0xFFFFFF;
+  const int bottom = frame.AudioDock()->geometry().bottom();
+  std::vector<int> other;  // the columns of pixels of another colour
+  for (int y = bottom - 9; y <= bottom; ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != yellow) other.push_back(x);
+  EXPECT_TRUE(other.empty()) << other.size() << " pixels, the first at x = " << other.front();
 }
 
 }  // namespace

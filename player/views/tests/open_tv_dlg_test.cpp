@@ -583,4 +583,40 @@ TEST_F(OpenDialog, SpaceTicksFilterRowsAndShiftDeleteUnticksThemAll) {
   EXPECT_EQ(cellPicture(lang, 2, 0), dlg.PictureOf(COrv_OpenTvDlg::kPictureUnticked));
 }
 
+// Every row of every filter list shows its whole caption at the
+// catalogue's size: the caption's own (black) pixels are as many as in the
+// same list made wide enough for any caption.
+TEST_F(OpenDialog, EveryFilterRowShowsItsWholeCaptionAtTheCataloguesSize) {
+  COrv_OpenTvDlg dlg(nullptr, &books_);
+  dlg.show();
+  settle();
+  constexpr int kCaptionLeft = 17 + 21;  // after the tick and the picture
+  // The black pixels of the caption of each row, each row scrolled to the
+  // top in turn.
+  const auto captions = [](pw::HWND list) {
+    pw::RECT client{};
+    pw::GetClientRect(list, &client);
+    std::vector<int> dark;
+    const auto n = send(list, lx::LB_GETCOUNT);
+    for (int r = 0; r < n; ++r) {
+      send(list, lx::LB_SETTOPINDEX, static_cast<pw::WPARAM>(r));
+      dark.push_back(pixelsNear(cellPixels(list, r, kCaptionLeft, static_cast<int>(client.right) - kCaptionLeft), "#000000"));
+    }
+    return dark;
+  };
+  for (int kind : {F::kCategory, F::kDifficulty, F::kLanguage}) {
+    const pw::HWND list = dlg.FilterList(kind);
+    const std::vector<int> shown = captions(list);
+    pw::RECT at{};
+    pw::GetWindowRect(list, &at);
+    pw::MoveWindow(list, 0, 0, 600, static_cast<int>(at.bottom - at.top), pw::TRUE);
+    const std::vector<int> whole = captions(list);
+    ASSERT_EQ(shown.size(), whole.size());
+    for (size_t r = 0; r < whole.size(); ++r) {
+      EXPECT_GT(whole[r], 0) << "list " << kind << " row " << r;
+      EXPECT_EQ(shown[r], whole[r]) << "list " << kind << " row " << r << " is cut";
+    }
+  }
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
-// Questions dismissed on the real player, and Exit with a help window open:
-// orvex under a private X server, showing its message boxes and help
-// windows for real, driven by real key presses, clicks and close requests
+// Questions dismissed on the real player, Exit with a help window open, and
+// F1 in the catalogue: orvex under a private X server, showing its message
+// boxes and help windows for real, driven by real key presses, clicks and close requests
 // (the message a window manager sends when a window's close button is
 // pressed). What the learner owns is read from the disk before and after.
 
@@ -232,6 +232,32 @@ TEST_F(Dismissal, ExitWithAHelpWindowOpenEndsTheProgram) {
   // Only a guard against a hang: the program is expected to end at once.
   EXPECT_EQ(player->exitCode(60000), 0) << "the program kept running after Exit";
   EXPECT_FALSE(fs::exists(mark));
+}
+
+// F1 in the catalogue opens the real help window on the catalogue's own
+// page.
+TEST_F(Dismissal, F1InTheCatalogueShowsItsPage) {
+  startPlayer();
+  openCatalogue();
+  const std::vector<QString> before = desktop.visibleWindows();
+  ASSERT_TRUE(desktop.focus(kCatalogue));
+  desktop.key("F1");
+  const QString help = newWindow(before);
+  ASSERT_FALSE(help.isEmpty()) << "F1 showed no help window";
+  const auto page = [](const std::vector<Shown>& shown) {
+    for (const Shown& s : shown)
+      if (s.kind == "text" && s.window != kCatalogue && s.text.contains("Opening and removing a Talvane")) return true;
+    return false;
+  };
+  const auto shown = probeUntil(page);
+  EXPECT_TRUE(page(shown)) << "the help window shows another page";
+  EXPECT_TRUE(desktop.screenshot(shots / "catalogue-help.png"));
+
+  ASSERT_TRUE(desktop.focus(kCatalogue));
+  desktop.key("Escape");
+  ASSERT_TRUE(desktop.focus(kFrameTitle));
+  desktop.key("alt+f x");
+  EXPECT_EQ(player->exitCode(60000), 0);
 }
 
 }  // namespace
