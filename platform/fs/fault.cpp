@@ -1,5 +1,6 @@
 #include "platform/fs/fault.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,6 +56,10 @@ int takeFault(FaultOp op, const std::string& path) {
     }
     const int error = it->error;
     if (error == kCrashFault) ::_exit(kCrashExitCode);
+    if (error <= kSignalFault) {
+      ::raise(kSignalFault - error);
+      ::_exit(kCrashExitCode);  // a signal the process handles or ignores
+    }
     if (--it->count == 0) list.erase(it);
     pendingFaults.store(static_cast<int>(list.size()));
     return error;

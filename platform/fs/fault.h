@@ -29,6 +29,14 @@ inline void injectCrash(FaultOp op, std::string pathPart, int skip = 0) {
   injectFault(op, std::move(pathPart), kCrashFault, 1, skip);
 }
 
+// The next operation of kind `op` on a path containing `pathPart`, after
+// `skip` such operations have passed, kills the process with `signal`
+// (SIGKILL, SIGTERM), as a kill from outside at that moment would.
+inline constexpr int kSignalFault = -1000;
+inline void injectKill(FaultOp op, std::string pathPart, int signal, int skip = 0) {
+  injectFault(op, std::move(pathPart), kSignalFault - signal, 1, skip);
+}
+
 // Removes every pending fault.
 void clearFaults();
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,19 @@ void syncFolder(const std::filesystem::path& folder) {
   }
 }
 }  // namespace
+
+std::filesystem::path badCopyPath(const std::filesystem::path& path, std::string_view key) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (unsigned char c : key) {
+    hash ^= c;
+    hash *= 0x100000001b3ull;
+  }
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+  std::filesystem::path bad = path;
+  bad += std::string(".") + digits + ".bad";
+  return bad;
+}
 
 std::error_code readFile(const std::filesystem::path& path, std::string& out) {
   out.clear();

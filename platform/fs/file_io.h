@@ -40,6 +40,11 @@ int removeStaleTemporaries(const std::filesystem::path& path);
 // were removed.
 int removeUnheldFiles(const std::filesystem::path& folder, const std::function<bool(std::string_view)>& matches);
 
+// Where the copy of an unsound file is kept: "<path>.<16 hex digits>.bad",
+// the digits a hash of `key` (what was found unsound), so that each fault
+// gets a copy of its own and the same fault found again makes no second.
+std::filesystem::path badCopyPath(const std::filesystem::path& path, std::string_view key);
+
 // Whether `name` is the name of a temporary file of writeFileAtomic.
 bool isWriteTemporaryName(std::string_view name);
 

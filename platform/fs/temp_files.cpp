@@ -1,6 +1,7 @@
 #include "platform/fs/temp_files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/fs/fault.h"
+#include "platform/fs/file_io.h"
 
 namespace plat::fs {
 
@@ -64,6 +66,32 @@ std::error_code createTempFile(const std::filesystem::path& folder, std::string_
     return {};
   }
   return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code createProcessTempFile(const std::filesystem::path& folder, std::string_view prefix,
+                                      TempFile& out) {
+  return createTempFile(folder, std::string(prefix) + std::to_string(::getpid()) + "_", out);
+}
+
+bool processRuns(long pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH); }
+
+int removeDeadProcessTempFiles(const std::filesystem::path& folder, std::initializer_list<std::string_view> prefixes) {
+  int removed = 0;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    for (std::string_view prefix : prefixes) {
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      // <prefix><pid>_<hex>.tmp
+      const size_t underscore = name.find('_', prefix.size());
+      const std::string digits = name.substr(prefix.size(), underscore == std::string::npos ? 0 : underscore - prefix.size());
+      if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+      if (processRuns(std::stol(digits)) || e.is_symlink(ec) || !e.is_regular_file(ec)) continue;
+      if (!removeFile(e.path())) ++removed;
+    }
+  }
+  return removed;
 }
 
 }  // namespace plat::fs

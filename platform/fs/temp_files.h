@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string_view>
 #include <system_error>
 
@@ -23,6 +24,21 @@ struct TempFile {
 // The folder must exist.
 std::error_code createTempFile(const std::filesystem::path& folder, std::string_view prefix,
                                TempFile& out);
+
+// The same, the name carrying this process's id after the prefix
+// (<prefix><pid>_<hex>.tmp), so that what a killed or crashed process left
+// can be told from the files of a process that still runs.
+std::error_code createProcessTempFile(const std::filesystem::path& folder, std::string_view prefix,
+                                      TempFile& out);
+
+// Removes the files of `folder` named by createProcessTempFile with one of
+// `prefixes` whose process no longer runs (never following a link; files
+// of running processes, and names without a process id, stay). Answers how
+// many were removed.
+int removeDeadProcessTempFiles(const std::filesystem::path& folder, std::initializer_list<std::string_view> prefixes);
+
+// Whether process `pid` (> 0) still runs (a process of another user counts).
+bool processRuns(long pid);
 
 // The name that `unique` (> 0) gives, without creating anything. Empty for
 // unique 0 or a prefix holding a separator.

@@ -140,16 +140,7 @@ LONG refresh(int index, bool force) {
 // own, and the same fault read again (the lines stay in the hive) makes no
 // second copy.
 std::filesystem::path backupPath(const std::filesystem::path& path, std::string_view key) {
-  std::uint64_t hash = 0xcbf29ce484222325ull;
-  for (unsigned char c : key) {
-    hash ^= c;
-    hash *= 0x100000001b3ull;
-  }
-  char digits[17];
-  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-  std::filesystem::path bad = path;
-  bad += std::string(".") + digits + ".bad";
-  return bad;
+  return fs::badCopyPath(path, key);
 }
 
 // Replaces the hive file with the tree. An unsound file is first copied to

@@ -52,6 +52,26 @@ inline bool runUntilCrash(const std::string& pathPart, CrashPoint point, const s
   return WIFEXITED(status) && WEXITSTATUS(status) == plat::fs::kCrashExitCode;
 }
 
+// Runs `work` in a child that is killed with `signal` at `point`; true when
+// it was, false when the work finished first.
+inline bool runUntilKilled(const std::string& pathPart, CrashPoint point, int signal, const std::function<void()>& work) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    plat::fs::injectKill(point.op, pathPart, signal, point.skip);
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child ended without the signal";
+    return false;
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "the child ended by another signal";
+  return WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
 // For every crash point of `work`: `setup` builds the old state, the
 // work dies at the point, `check` looks at the result (told where it
 // died). Answers how many points were tried.

@@ -171,6 +171,7 @@ bool COrv_App::InitInstance(const std::vector<std::string>& args) {
     ReadAutoInstallList();
     // What an installation killed on the way left behind goes now.
     orv::install::RemoveInstallLeftovers();
+    orv::install::RepairBookIndex();
   }
 
   orv::install::PacketInstaller packetInstaller;

@@ -8,6 +8,7 @@
 #include "player/book/catalogue.h"
 #include "player/book/packet_file.h"
 #include "player/env/environment.h"
+#include "player/install/book_installer.h"
 #include "platform/fs/file_io.h"
 #include "shared/language/orv_language.h"
 
@@ -16,12 +17,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kStrPacketNotLibrary = 20356;
+constexpr int kMsgDamagedLibrary = 20349;
 
 // The names of the books a content file holds (its catalogue); empty when
-// it cannot be read.
-std::vector<std::string> catalogueNames(const fs::path& path) {
+// it cannot be read (`fault`, when given, then says why).
+std::vector<std::string> catalogueNames(const fs::path& path, std::string* fault = nullptr) {
   COrv_CatalogueRecord catalogue;
   catalogue.Load(path.string());
+  if (fault) *fault = catalogue.GetFault();
   return catalogue.GetNames();
 }
 
@@ -91,12 +94,18 @@ bool BookFileServices::CheckFormat(const fs::path& path) {
 
 bool BookFileServices::ReadLibraryCode(const fs::path& path, std::string& code) {
   m_reason.clear();
-  const std::vector<std::string> names = catalogueNames(path);
+  std::string fault;
+  const std::vector<std::string> names = catalogueNames(path, &fault);
   if (names.empty() || names.front().empty()) {
-    // A packet renamed to a library is told as what it is.
+    // A packet renamed to a library is told as what it is; a library whose
+    // index is unsound, as the installation tells it, naming the record.
     COrv_PacketFile packet;
-    if (packet.Validate(path.string(), "", false) && !packet.GetBookFileFlag())
+    if (packet.Validate(path.string(), "", false) && !packet.GetBookFileFlag()) {
       m_reason = COrv_Language().LoadString(kStrPacketNotLibrary);
+    } else if (fault.rfind("index record ", 0) == 0) {
+      m_reason = fault;
+      orv::install::ReportInstallError(kMsgDamagedLibrary, __LINE__, path.string() + "\n" + fault);
+    }
     return false;
   }
   code = names.front();

@@ -112,7 +112,7 @@ bool COrv_MCIRecord::Resume(MciNotifyTarget* window) {
 std::string COrv_MCIRecord::SaveToTempFile(MciNotifyTarget* window) {
   if (!m_open) return "";
   plat::fs::TempFile temp;
-  if (plat::fs::createTempFile(plat::fs::systemTempFolder(), kTempPrefix, temp)) return "";
+  if (plat::fs::createProcessTempFile(plat::fs::systemTempFolder(), kTempPrefix, temp)) return "";
   MCI_SAVE_PARMS parms{window, temp.path};
   if (mciSave(m_openParms.deviceId, MCI_SAVE_FILE | MCI_WAIT | (window ? MCI_NOTIFY : 0), parms)) {
     plat::fs::removeFile(temp.path);

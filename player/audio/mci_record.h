@@ -53,7 +53,7 @@ class COrv_MCIRecord {
   bool Stop(plat::audio::MciNotifyTarget* window = nullptr);
   bool Pause(plat::audio::MciNotifyTarget* window = nullptr);
   bool Resume(plat::audio::MciNotifyTarget* window = nullptr);
-  // Saves the take into a new unique file "~ov<hex>.tmp" of the system's
+  // Saves the take into a new unique file "~ov<pid>_<hex>.tmp" of the system's
   // temporary folder and answers its full path; "" when closed or when the
   // file cannot be made or written (no file is then left behind), and for
   // a take that holds nothing.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <cerrno>
 #include <system_error>
 
 #include "platform/fs/file_io.h"
@@ -76,9 +77,18 @@ void COrv_BookFileWriter::BuildPath() { m_path = m_folder + m_name; }
 
 // --- The file ------------------------------------------------------------------------
 
-bool COrv_BookFileWriter::Fail(std::string text) {
+bool COrv_BookFileWriter::Fail(std::string text, std::error_code ec) {
   m_lastError = std::move(text);
+  m_lastErrorCode = ec;
   return false;
+}
+
+int COrv_BookFileWriter::WriteFaultMessage(std::error_code ec) {
+  return ec == std::errc::no_space_on_device || ec.value() == EDQUOT ? kMsgNoSpace : kMsgCantOpen;
+}
+
+std::string COrv_BookFileWriter::WriteFaultDetail(const std::string& path, std::error_code ec) {
+  return ec ? path + "\n" + ec.message() : path;
 }
 
 bool COrv_BookFileWriter::isWriterTemporaryName(std::string_view name) {
@@ -102,10 +112,10 @@ bool COrv_BookFileWriter::Create() {
   plat::fs::removeUnheldFiles(folder, isWriterTemporaryName);
   plat::fs::TempFile temp;
   if (std::error_code ec = plat::fs::createTempFile(folder, ".tvw", temp))
-    return Fail("cannot create a temporary file in " + folder.string() + ": " + ec.message());
+    return Fail("cannot create a temporary file in " + folder.string() + ": " + ec.message(), ec);
   if (std::error_code ec = m_file.open(temp.path, plat::fs::File::Mode::ReadWrite)) {
     plat::fs::removeFile(temp.path);
-    return Fail("cannot open " + temp.path.string() + ": " + ec.message());
+    return Fail("cannot open " + temp.path.string() + ": " + ec.message(), ec);
   }
   m_file.holdLock();
   m_tempPath = temp.path;
@@ -129,7 +139,7 @@ bool COrv_BookFileWriter::Commit() {
   if (ec) {
     plat::fs::removeFile(m_tempPath);
     m_tempPath.clear();
-    return Fail("cannot write " + m_path + ": " + ec.message());
+    return Fail("cannot write " + m_path + ": " + ec.message(), ec);
   }
   m_tempPath.clear();
   return true;
@@ -145,14 +155,14 @@ void COrv_BookFileWriter::Abort() {
 
 bool COrv_BookFileWriter::Seek(uint64_t position) {
   if (!m_file.isOpen()) return Fail("no file is open");
-  if (std::error_code ec = m_file.seek(position)) return Fail("seek failed: " + ec.message());
+  if (std::error_code ec = m_file.seek(position)) return Fail("seek failed: " + ec.message(), ec);
   return true;
 }
 
 bool COrv_BookFileWriter::Write(const void* data, size_t length) {
   if (!m_file.isOpen()) return Fail("no file is open");
   if (length == 0) return true;
-  if (std::error_code ec = m_file.write(data, length)) return Fail("write failed: " + ec.message());
+  if (std::error_code ec = m_file.write(data, length)) return Fail("write failed: " + ec.message(), ec);
   return true;
 }
 
@@ -391,6 +401,13 @@ int COrv_BookFileWriter::AppendPreparedAudio(const PreparedAudio& audio, std::st
                                              uint32_t& dataPos, uint32_t& tablePos, uint32_t headerPos,
                                              uint32_t headerStep, uint32_t& outLength) {
   auto refuse = [&](int errorNumber, const std::string& why) {
+    if (m_lastErrorCode && errorNumber == kErrorCopy) {
+      // The file could not be written: told for what it is, not as a
+      // rendering the writer refused.
+      Report(WriteFaultMessage(m_lastErrorCode), errorNumber, kErrorSubNumber,
+             WriteFaultDetail(m_path, m_lastErrorCode));
+      return 0;
+    }
     m_lastError = std::string(source) + ": " + why;
     Report(kMsgAppendAudio, errorNumber, kErrorSubNumber, m_lastError);
     return 0;

@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <system_error>
 #include <string_view>
 
 #include "platform/fs/file.h"
@@ -58,6 +59,7 @@ class COrv_BookFileWriter {
   // Message ids and error numbers of the reports of AppendAudioFile.
   static constexpr int kMsgCantOpen = 9101;
   static constexpr int kMsgAppendAudio = 9108;
+  static constexpr int kMsgNoSpace = 9117;
   static constexpr int kCaptionError = 9002;
 
   COrv_BookFileWriter();
@@ -100,6 +102,14 @@ class COrv_BookFileWriter {
   bool Write(const void* data, size_t length);
   // What the last refused or failed operation found, for logs and tools.
   const std::string& LastError() const { return m_lastError; }
+  // The system's error behind the last failed file operation (none for a
+  // refusal of the writer's own), so that a full disk is told as such.
+  std::error_code LastErrorCode() const { return m_lastErrorCode; }
+  // How a failed write of `path` is told: a full disk (or quota) as 9117
+  // "There isn't enough free space on the disk", any other system error as
+  // 9101 with the path and the system's reason.
+  static int WriteFaultMessage(std::error_code ec);
+  static std::string WriteFaultDetail(const std::string& path, std::error_code ec);
 
   // --- Header ------------------------------------------------------------------
   void InitHeader(uint8_t version, uint8_t byte3, uint16_t word4, uint16_t word6);
@@ -196,7 +206,7 @@ class COrv_BookFileWriter {
   static bool IsValidBookCode(std::string_view code);
 
  private:
-  bool Fail(std::string text);
+  bool Fail(std::string text, std::error_code ec = {});
   bool CheckMemberSlot(std::string_view name, uint32_t dataPos, uint32_t tablePos, uint64_t length);
   int appendAudio(std::string_view wavBytes, const std::string& source, std::string_view name, uint32_t& dataPos,
                   uint32_t& tablePos, uint32_t headerPos, uint32_t headerStep, uint32_t& outLength);
@@ -221,4 +231,5 @@ class COrv_BookFileWriter {
   uint32_t m_partStart = kPartOffset;
   std::set<std::string> m_memberNames;  // the names appended to the current part
   std::string m_lastError;
+  std::error_code m_lastErrorCode;
 };

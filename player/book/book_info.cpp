@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <set>
 #include <system_error>
 
 #include "platform/fs/file.h"
+#include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/folder_listing.h"
 #include "platform/profile/ini_text.h"
@@ -245,17 +247,88 @@ int COrv_BookInfo::ForEachInstalledBook(const std::function<void(COrv_BookInfo&)
   return visited;
 }
 
+namespace {
+
+// Whether every line of an ini text is one the list of installed books can
+// hold: a section, a key with "=", a comment or a blank line.
+bool soundIniLines(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  for (size_t p = 0; p < text.size();) {
+    size_t end = text.find_first_of("\r\n", p);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = profile::text::trim(text.substr(p, end - p));
+    if (!line.empty() && line.front() != ';' && line.front() != '[' && line.find('=') == std::string_view::npos)
+      return false;
+    if (!line.empty() && line.front() == '[' && line.back() != ']') return false;
+    p = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string COrv_BookInfo::RebuildDamagedIndex(std::error_code* error) {
+  if (error) error->clear();
+  const std::string index = GetIndexFilePath(5);
+  std::string bytes;
+  plat::fs::readFile(index, bytes);
+  const profile::Snapshot listedIndex(bytes);
+  bool sound = bytes.find('\0') == std::string::npos && plat::text::isValidUtf8(bytes) && soundIniLines(bytes);
+  std::set<std::string> listed;
+  for (const std::string& key : listedIndex.keyNames(kSecInstalled))
+    if (!listedIndex.getString(kSecInstalled, key, "", kInstalledBuffer).empty())
+      listed.insert(CanonicalBookCode(key).empty() ? key : CanonicalBookCode(key));
+  const int count = listedIndex.getInt(kSecGeneral, kKeyCount, -1);
+  if (count != static_cast<int>(listed.size()) && !(count == -1 && listed.empty())) sound = false;
+
+  // The books whose own information is whole but that the list does not
+  // hold (only their files are read: a start with a sound list reads none).
+  std::set<std::string> books;
+  std::vector<plat::fs::FolderEntry> folders;
+  plat::fs::listFolder(GetTalvanesPath(), "*", folders, plat::fs::EntryKinds::Folders);
+  for (const auto& f : folders) {
+    if (CanonicalBookCode(f.name) != f.name || listed.count(f.name)) continue;
+    const profile::Snapshot info = profile::Snapshot::load(joined(joined(GetTalvanesPath(), f.name), f.name + ".ini"));
+    // Whole enough to open: it names its content file (the rest is mended
+    // from that file when the book opens).
+    if (info.getString(kSecInfoSettings, kKeySourceFile, "", kPathBuffer).empty()) continue;
+    books.insert(f.name);
+    sound = false;
+  }
+  if (sound) return {};
+
+  for (const std::string& code : listed)
+    if (CanonicalBookCode(code) == code && isFolder(joined(GetTalvanesPath(), code))) books.insert(code);
+  profile::Batch batch;
+  for (const std::string& code : books) batch.writeString(kSecInstalled, code, "1");
+  batch.writeString(kSecGeneral, kKeyCount, decimal(static_cast<int>(books.size())));
+  std::string text;
+  std::error_code ec = batch.applyTo(text);
+  const std::filesystem::path bad = plat::fs::badCopyPath(index, bytes);
+  std::error_code exists;
+  if (!ec && !fs::exists(fs::symlink_status(bad, exists))) ec = plat::fs::writeFileAtomic(bad, bytes);
+  if (!ec) ec = profile::replaceFile(index, text);
+  if (ec) {
+    if (error) *error = ec;
+    return {};
+  }
+  held_.reset();
+  return bad.string();
+}
+
 bool COrv_BookInfo::AddInstalled(std::string_view code) {
   const std::string canonical = CanonicalBookCode(code);
   if (canonical.empty()) return false;
   if (IsInstalled(canonical)) return true;
   // The count is read under the index's lock, so that two installers
   // running at once both count.
+  writeErrorPath_ = GetIndexFilePath(5);
   const std::error_code ec = profile::update(GetIndexFilePath(5), [&](const profile::Snapshot& index, profile::Batch& batch) {
     if (!index.getString(kSecInstalled, canonical, "", kInstalledBuffer).empty()) return;
     const int count = std::max(0, index.getInt(kSecGeneral, kKeyCount, 0));
     batch.writeString(kSecInstalled, canonical, "1").writeString(kSecGeneral, kKeyCount, decimal(count + 1));
   });
+  writeError_ = ec;
   return !ec;
 }
 
@@ -312,13 +385,41 @@ bool COrv_BookInfo::BeginBook(std::string_view code) {
   return true;
 }
 
+bool COrv_BookInfo::EditBook(std::string_view code) {
+  if (!SelectBook(code)) return false;
+  std::string text;
+  const std::string file = infoFile();
+  if (isFile(file) && plat::fs::readFile(file, text)) return false;
+  stagedCode_ = code_;
+  staged_ = std::move(text);
+  return true;
+}
+
 bool COrv_BookInfo::CommitBook() {
+  writeError_.clear();
   if (!staged_ || code_ != stagedCode_) return false;
   const std::string text = std::move(*staged_);
   staged_.reset();
-  if (GetBookFolder(true).empty() || !isFolder(GetBookFolder(false))) return false;
-  if (profile::replaceFile(infoFile(), text)) return false;
-  return AddInstalled(code_);
+  const bool wasInstalled = IsInstalled(code_);
+  const std::string talvanes = GetTalvanesPath(), folder = GetBookFolder(false);
+  const bool folderWasThere = isFolder(folder);
+  for (const std::string& f : {talvanes, folder}) {
+    if (std::error_code ec = plat::fs::createFolder(f); ec && !(ec == std::errc::file_exists && isFolder(f))) {
+      writeError_ = ec;
+      writeErrorPath_ = f;
+      return false;
+    }
+  }
+  writeErrorPath_ = infoFile();
+  writeError_ = profile::replaceFile(infoFile(), text);
+  if (!writeError_ && !AddInstalled(code_) && !writeError_) writeError_ = std::make_error_code(std::errc::io_error);
+  if (writeError_ && !wasInstalled) {
+    // A book that was new leaves nothing behind: no information file, and
+    // no folder that this commit made.
+    profile::removeIniFile(infoFile());
+    if (!folderWasThere) plat::fs::removeFolder(folder);
+  }
+  return !writeError_;
 }
 
 const profile::Snapshot& COrv_BookInfo::infoSnapshot() {
@@ -578,6 +679,10 @@ bool COrv_BookInfo::HasLanguage(int language) {
 int COrv_BookInfo::GetModuleCount() { return readInt(kSecModules, kKeyNum); }
 
 // --- Book values ----------------------------------------------------------------------
+
+bool COrv_BookInfo::SetOrigLanguage(int language) {
+  return language >= 0 && writeInt(kSecInfoSettings, kKeyOrigLanguage, language);
+}
 
 bool COrv_BookInfo::SetCategory(int n) { return writeInt(kSecInfoSettings, kKeyCategory, n); }
 int COrv_BookInfo::GetCategory() { return readInt(kSecInfoSettings, kKeyCategory); }

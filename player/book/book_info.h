@@ -83,6 +83,19 @@ class COrv_BookInfo : public COrv_Environment {
   // the index once. A write, or another selection, drops the copy read.
   // Afterwards no book is selected. Answers how many books were visited.
   int ForEachInstalledBook(const std::function<void(COrv_BookInfo&)>& visit);
+  // Checks Index.tvk and, when it is damaged, rebuilds it. Damaged means:
+  // bytes that are no UTF-8 text (a NUL, UTF-16), a line that is neither
+  // a section, a key with "=", a comment nor blank (a cut line, junk), a
+  // Count that is not the number of listed books, or a book whose whole
+  // information file (its folder and <CODE>.ini naming its content file)
+  // is not listed. The rebuilt list holds every such
+  // book and every listed code that still has its book folder, so that
+  // nothing installed is hidden; the damaged file is kept first as
+  // "Index.tvk.<hash>.bad". Answers that copy's path when the list was
+  // rebuilt; empty when it was sound (or could not be written: `error`
+  // then says why).
+  std::string RebuildDamagedIndex(std::error_code* error = nullptr);
+
   // Adds the code with Count raised by one unless it is installed already.
   // False for an invalid code or a failed write.
   bool AddInstalled(std::string_view code);
@@ -104,6 +117,14 @@ class COrv_BookInfo : public COrv_Environment {
   // for an invalid code, or when the file or the entry could not be made.
   bool BeginBook(std::string_view code);
   bool CommitBook();
+  // The same for an installed book whose information file is mended: the
+  // writes until CommitBook go to a copy of its present text, so the keys
+  // not written stay as they were. False when `code` is not installed.
+  bool EditBook(std::string_view code);
+  // Why the last CommitBook or AddInstalled failed (the system's error)
+  // and the file or folder it could not write; none after a success.
+  std::error_code LastWriteError() const { return writeError_; }
+  const std::string& LastWritePath() const { return writeErrorPath_; }
 
   // Removes the selected book: its entry (Count lowered only when the entry
   // was there, never below 0), its information file and then its folder
@@ -135,6 +156,8 @@ class COrv_BookInfo : public COrv_Environment {
   // value that means none), absent, negative, or no book selected. Readers
   // take every negative value as "no language".
   int GetOrigLanguage();
+  // Stores the original language (a negative one is refused).
+  bool SetOrigLanguage(int language);
 
   bool SetTitle(std::string_view title, int language);
   std::string GetTitle(int language);  // at most 199 characters
@@ -193,6 +216,8 @@ class COrv_BookInfo : public COrv_Environment {
   plat::fs::DriveKind driveKindOf(const std::string& path);
 
   std::string code_;
+  std::error_code writeError_;
+  std::string writeErrorPath_;
   std::optional<std::string> staged_;  // the information file being built
   // The selected book's file, read once, with the languages that every
   // per-language read looks up, taken from it once.

@@ -6,18 +6,23 @@
 #include "platform/fs/temp_files.h"
 #include "player/book/tvl_core_io.h"
 #include "player/book/talvane.h"
+#include "player/env/error_info.h"
 
 int COrv_CatalogueRecord::Load(const std::string& path) {
   m_count = 0;
   m_names.clear();
   m_valueA.clear();
   m_valueB.clear();
+  m_fault.clear();
   COrv_Talvane book;
   COrv_TvlCoreIO reader;
+  COrv_ErrorInfo errors;
+  reader.SetErrorSink(&errors);
   book.SetSourceFile(path, -1);
   std::vector<int> versions, numbers;
   std::vector<std::string> names;
   const int count = reader.ReadCatalogue(book, versions, numbers, names);
+  if (count <= 0) m_fault = errors.m_strText;
   const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
   if (n == 0 || versions.size() < n || numbers.size() < n || names.size() < n) return 0;
   names.resize(n);

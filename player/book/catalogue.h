@@ -31,12 +31,16 @@ class COrv_CatalogueRecord {
   std::uint32_t GetValueB(int n) const;
   // Every entry's name, in order.
   const std::vector<std::string>& GetNames() const { return m_names; }
+  // What the reader found wrong when Load refused the file (naming the
+  // index record where the index is at fault); empty otherwise.
+  const std::string& GetFault() const { return m_fault; }
 
  private:
   bool valid(int n) const { return n >= 1 && n <= m_count; }
 
   int m_count = 0;
   std::vector<std::string> m_names;
+  std::string m_fault;
   std::vector<std::uint32_t> m_valueA;
   std::vector<std::uint32_t> m_valueB;
 };

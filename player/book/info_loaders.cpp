@@ -232,8 +232,8 @@ class COrv_TvlLoaders {
     }
 
     plat::fs::TempFile temp;
-    if (plat::fs::createTempFile(plat::fs::systemTempFolder(), "MIO", temp))
-      return r_.ReportError(__LINE__, COrv_TvlReader::kErrTempFile, "no temporary file for the speech");
+    if (std::error_code ec = plat::fs::createProcessTempFile(plat::fs::systemTempFolder(), "MIO", temp))
+      return r_.TempFolderFault(__LINE__, plat::fs::systemTempFolder(), ec);
     int built = build(member, header, temp.path);
     if (built) {
       plat::riff::FileSource wav;
@@ -258,19 +258,18 @@ class COrv_TvlLoaders {
     plat::fs::File in, out;
     if (in.open(r_.contentPath(), plat::fs::File::Mode::Read))
       return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the content file cannot be opened");
-    if (out.open(target, plat::fs::File::Mode::ReadWrite) || out.write(header.data(), header.size()))
-      return r_.ReportError(__LINE__, COrv_TvlReader::kErrTempFile, "the speech file cannot be written");
+    if (std::error_code ec = out.open(target, plat::fs::File::Mode::ReadWrite); ec || (ec = out.write(header.data(), header.size())))
+      return r_.TempFolderFault(__LINE__, target.parent_path(), ec);
     std::string buffer(std::min<uint64_t>(member.length, 1u << 20), '\0');
     for (uint64_t done = 0; done < member.length;) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), member.length - done));
       size_t got = 0;
       if (in.readAt(member.offset + done, buffer.data(), n, got) || got != n)
         return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the speech cannot be read");
-      if (out.write(buffer.data(), n))
-        return r_.ReportError(__LINE__, COrv_TvlReader::kErrTempFile, "the speech file cannot be written");
+      if (std::error_code ec = out.write(buffer.data(), n)) return r_.TempFolderFault(__LINE__, target.parent_path(), ec);
       done += n;
     }
-    if (out.close()) return r_.ReportError(__LINE__, COrv_TvlReader::kErrTempFile, "the speech file cannot be written");
+    if (std::error_code ec = out.close()) return r_.TempFolderFault(__LINE__, target.parent_path(), ec);
     return 1;
   }
 

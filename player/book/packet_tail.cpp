@@ -20,6 +20,7 @@
 #include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/temp_files.h"
+#include "player/book/book_file_writer.h"
 #include "player/book/packet_file.h"
 #include "player/book/packet_tail.h"
 #include "shared/gzip/strict_gzip.h"
@@ -90,6 +91,11 @@ class BlockWriter {
     m_work.notify_one();
     return true;
   }
+  // The system's error of the write that failed (none while all went in).
+  std::error_code error() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_error;
+  }
   // Waits until every block is written; false when a write failed.
   bool end() {
     {
@@ -110,10 +116,12 @@ class BlockWriter {
       std::vector<unsigned char> block = std::move(m_queue.front());
       m_queue.pop_front();
       lock.unlock();
-      const bool ok = !m_failed && !m_out.write(block.data(), block.size());
+      const std::error_code ec = m_failed ? std::error_code() : m_out.write(block.data(), block.size());
+      const bool ok = !m_failed && !ec;
       if (ok) m_written(block.size());
       lock.lock();
       if (!ok) m_failed = true;
+      if (ec) m_error = ec;
       m_spare.push_back(std::move(block));
       m_room.notify_one();
     }
@@ -126,6 +134,7 @@ class BlockWriter {
   std::deque<std::vector<unsigned char>> m_queue;
   std::vector<std::vector<unsigned char>> m_spare;
   bool m_ended = false;
+  std::error_code m_error;
   std::atomic<bool> m_failed{false};
   std::thread m_thread;  // last: starts once the rest is made
 };
@@ -173,14 +182,22 @@ int COrv_PacketFile::StartContent() {
   plat::fs::TempFile temp;
   std::string prefix = GetTitle().empty() ? std::string("packet") : GetTitle();
   prefix += '_';
-  if (!plat::fs::ensureFolder(folder) || plat::fs::createTempFile(folder, prefix, temp)) {
+  // The work folder that cannot take the unpacked tail is told with the
+  // system's reason (a full disk as such).
+  const auto workFault = [&](std::error_code ec) {
     plat::fs::removeFolder(folder);
-    Report(1, kMsgCantOpen, GetName(), 537, 550);
+    Report(1, COrv_BookFileWriter::WriteFaultMessage(ec), COrv_BookFileWriter::WriteFaultDetail(folder.string(), ec), 537,
+           550);
     return 0;
-  }
+  };
+  if (!plat::fs::ensureFolder(folder)) return workFault(std::make_error_code(std::errc::permission_denied));
+  if (std::error_code ec = plat::fs::createTempFile(folder, prefix, temp)) return workFault(ec);
   auto u = std::make_unique<Unpacking>();
-  if (u->out.open(temp.path, plat::fs::File::Mode::Create) || u->in.open(m_path, plat::fs::File::Mode::Read) ||
-      m_content.open(temp.path, plat::fs::File::Mode::Read)) {
+  if (std::error_code ec = u->out.open(temp.path, plat::fs::File::Mode::Create)) {
+    plat::fs::removeFile(temp.path);
+    return workFault(ec);
+  }
+  if (u->in.open(m_path, plat::fs::File::Mode::Read) || m_content.open(temp.path, plat::fs::File::Mode::Read)) {
     u.reset();
     if (m_content.isOpen()) m_content.close();
     plat::fs::removeFile(temp.path);
@@ -196,6 +213,10 @@ int COrv_PacketFile::StartContent() {
     Unpacking::Fault fault;
     auto fail = [&](int kind, int message, const std::string& file, int first) {
       fault = {kind, message, file, first, 550};
+    };
+    // The unpacked tail could not be written: its reason, a full disk as such.
+    auto writeFailed = [&](std::error_code ec) {
+      fail(1, COrv_BookFileWriter::WriteFaultMessage(ec), COrv_BookFileWriter::WriteFaultDetail(temp, ec), 541);
     };
     std::uint64_t readPos = tailPos;
     auto readTail = [&](unsigned char* buf, std::size_t n) {
@@ -222,7 +243,7 @@ int COrv_PacketFile::StartContent() {
           break;
         }
         if (!writeOut(buf.data(), n)) {
-          fail(1, kMsgCantOpen, temp, 541);
+          writeFailed(writer.error());
           break;
         }
         left -= n;
@@ -232,11 +253,14 @@ int COrv_PacketFile::StartContent() {
         case Inflate::Ok: break;
         case Inflate::Corrupt: fail(2, kMsgBadDownload, path, 545); break;
         case Inflate::ReadError: fail(1, kMsgCantOpen, path, 542); break;
-        case Inflate::WriteError: fail(1, kMsgCantOpen, temp, 541); break;
+        case Inflate::WriteError: writeFailed(writer.error()); break;
         case Inflate::TooLarge: fail(2, kMsgBadFormat, path, 547); break;
       }
     }
-    if ((!writer.end() || w.out.close()) && fault.message == 0) fail(1, kMsgCantOpen, temp, 541);
+    const bool whole = writer.end();
+    std::error_code ec = whole ? std::error_code() : writer.error();
+    if (std::error_code closeEc = w.out.close(); !ec) ec = closeEc;
+    if (fault.message == 0 && (!whole || ec)) writeFailed(ec);
     {
       std::lock_guard<std::mutex> lock(w.mutex);
       w.fault = fault;

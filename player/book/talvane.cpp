@@ -1,5 +1,7 @@
 #include "player/book/talvane.h"
 
+#include <functional>
+
 #include "platform/fs/program_folder.h"
 #include "player/book/book_info.h"
 #include "player/book/info_bundle.h"
@@ -33,8 +35,13 @@ int COrv_Talvane::Open(const std::string& code, int flags) {
     if (code.empty() || GetSourceFile(-1).empty()) return report(kLineOpenNoSource, kErrState);
   } else if (!LoadBookInfo(code)) {
     return 0;
+  } else if (const int version = COrv_TvlCoreIO::ReadFormatVersion(GetSourceFile(-1)); version == 2 || version == 3) {
+    // The content file's own header says how it is read, whatever the
+    // installed information claims (a wrong claim is mended below).
+    SetTvlClass(version);
   }
   if (!m_reader.Open(*this)) return 0;
+  if (!(flags & kOpenFilled)) repairBookInfo();
   m_spots.Load();  // optional: a book without readable spots opens all the same
   m_openFlags |= 1;
   return 1;
@@ -65,6 +72,36 @@ int COrv_Talvane::LoadBookInfo(const std::string& code) {
   return 1;
 }
 
+void COrv_Talvane::repairBookInfo() {
+  orv::COrv_BookInfo info;
+  if (!info.EditBook(m_code)) return;
+  std::string mended;
+  bool staged = true;
+  const auto mend = [&](const char* key, bool differs, const std::function<bool()>& write) {
+    if (!differs) return;
+    staged = write() && staged;
+    mended += (mended.empty() ? "" : ", ") + std::string(key);
+  };
+  mend("NumQuotes", info.GetNumQuotes() != m_numQuotes, [&] { return info.SetNumQuotes(m_numQuotes); });
+  mend("OrigLanguage", info.GetOrigLanguage() != m_origLanguage, [&] { return info.SetOrigLanguage(m_origLanguage); });
+  mend("Category", info.GetCategory() != m_category, [&] { return info.SetCategory(m_category); });
+  mend("Difficult", info.GetDifficulty() != m_difficult, [&] { return info.SetDifficulty(m_difficult); });
+  mend("TvlClass", info.GetTvlClass() != m_tvlClass, [&] { return info.SetTvlClass(m_tvlClass); });
+  // Titles and descriptions may come from the packet where the content
+  // file has none: only a missing one is taken from the content file.
+  const std::string title = GetTitle(-1), description = GetDescription(-1);
+  mend("Title", info.GetTitle(-1).empty() && !title.empty(), [&] { return info.SetTitle(title, -1); });
+  mend("Description", info.GetDescription(-1).empty() && !description.empty(),
+       [&] { return info.SetDescription(description, -1); });
+  if (mended.empty()) return;
+  const bool written = staged && info.CommitBook();
+  if (orv::InfoErrorSink* sink = GetErrorSink())
+    sink->SetErrorText(kLineRepair, kSourceFile, written ? kInfoRepaired : kErrInfoNotRepaired, 0,
+                       (written ? "the book information was rewritten from the content file: "
+                                : "the book information could not be rewritten from the content file: ") +
+                           mended);
+}
+
 int COrv_Talvane::LoadQuoteInfo(COrv_InfoBundle& bundle, int n, int language, int mask) {
   if (language == -1) language = m_origLanguage;
   if (!IsOpen()) return 0;
@@ -78,7 +115,7 @@ int COrv_Talvane::LoadQuoteInfo(COrv_InfoBundle& bundle, int n, int language, in
   return 1;
 }
 
-int COrv_Talvane::WriteBookInfo() {
+int COrv_Talvane::WriteBookInfo(std::error_code* why, std::string* whyPath) {
   if (!IsOpen()) return report(kLineWriteClosed, kErrState);
   if (m_origLanguage == kNoLanguage || m_origLanguage < 0) return report(kLineWriteNoLanguage, kErrState);
   // The whole information file is built first and then put in place, so
@@ -94,7 +131,10 @@ int COrv_Talvane::WriteBookInfo() {
   ok = info.SetNumQuotes(m_numQuotes) && ok;
   ok = info.SetSourceType(source, -1) && ok;
   if (const std::string medium = info.GetMediumTitle(); !medium.empty()) ok = info.SetCDROMTitle(medium) && ok;
-  return ok && info.CommitBook() ? 1 : 0;
+  if (ok && info.CommitBook()) return 1;
+  if (why) *why = info.LastWriteError();
+  if (whyPath) *whyPath = info.LastWritePath();
+  return 0;
 }
 
 void COrv_Talvane::setText(std::vector<std::string>& list, const std::string& text, int language,

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "player/book/tvl_core_io.h"
@@ -38,7 +39,9 @@ class COrv_Talvane : public COrv_InfoBase {
   static constexpr int kAllSpeeds = 0x1FF;
 
   // Error codes and the lines the reports carry.
-  enum Code { kErrState = 18, kErrNotInstalled = 20 };
+  // kInfoRepaired is no failure: the open book's installed information
+  // was mended from its content file (the text names the keys).
+  enum Code { kErrState = 18, kErrNotInstalled = 20, kInfoRepaired = 21, kErrInfoNotRepaired = 22 };
   enum Line {
     kLineOpenBusy = 68,
     kLineOpenNoSource = 78,
@@ -46,6 +49,7 @@ class COrv_Talvane : public COrv_InfoBase {
     kLineNotInstalled = 145,
     kLineWriteClosed = 374,
     kLineWriteNoLanguage = 382,
+    kLineRepair = 400,
   };
 
   COrv_Talvane();
@@ -57,7 +61,15 @@ class COrv_Talvane : public COrv_InfoBase {
   // Opens the book's content. Without kOpenFilled the information is read
   // from the installed books first (LoadBookInfo). Then the content reader
   // opens the content file and the media spots are read (a book without
-  // readable spots still opens). 1 on success; 0 when the book is open
+  // readable spots still opens). Installed information that lacks or
+  // contradicts what the content file holds (the number of Echomarks, the
+  // original language, category, difficulty, format version, a missing
+  // title or description) is rewritten from the content file in one atomic
+  // replace before the book counts as open, so that the learner's status
+  // (whose size the information gives) is read and written whole; the
+  // repair goes to the error sink (kInfoRepaired, or kErrInfoNotRepaired
+  // when the file cannot be written: the book opens all the same).
+  // 1 on success; 0 when the book is open
   // already (the open book stays as it was), when kOpenFilled comes without
   // a code or a source file, or when the information or the content cannot
   // be read.
@@ -81,8 +93,9 @@ class COrv_Talvane : public COrv_InfoBase {
   // Registers the open book in the installed books (replacing an earlier
   // installation, whose users keep their status) and writes its numbers,
   // texts, source type and medium title. 0 when the book is not open, has
-  // no original language, or a write fails.
-  int WriteBookInfo();
+  // no original language, or a write fails; then `why` (when given)
+  // receives the system's error and `whyPath` the file it concerns.
+  int WriteBookInfo(std::error_code* why = nullptr, std::string* whyPath = nullptr);
 
   // Sets the sink of the book and of its content reader.
   void SetErrorSink(orv::InfoErrorSink* sink);
@@ -119,6 +132,7 @@ class COrv_Talvane : public COrv_InfoBase {
   void setText(std::vector<std::string>& list, const std::string& text, int language, std::uint32_t subkey);
   std::string getText(const std::vector<std::string>& list, int language, std::uint32_t subkey) const;
   int report(int line, int code) const { return ReportError(line, kSourceFile, code, 0); }
+  void repairBookInfo();
 
   COrv_SpotInfo m_spots;
   COrv_TvlCoreIO m_reader;

@@ -45,6 +45,10 @@ int COrv_TvlReader::ReportError(int line, int code, const std::string& text) {
   return 0;
 }
 
+int COrv_TvlReader::TempFolderFault(int line, const std::filesystem::path& folder, std::error_code ec) {
+  return ReportError(line, kErrTempFile, folder.string() + "\n" + ec.message());
+}
+
 std::filesystem::path COrv_TvlReader::contentPath() const {
   if (!m_book) return {};
   return m_book->GetSourceFile(-1);
@@ -261,8 +265,7 @@ int COrv_TvlReader::Open(COrv_Talvane& book) {
       if (!ReadMember(member, spots)) return 0;
       const std::filesystem::path folder = plat::fs::systemTempFolder();
       plat::fs::TempFile temp;
-      if (plat::fs::createTempFile(folder, "MIO", temp))
-        return ReportError(__LINE__, kErrTempFile, "no temporary file for the media spots");
+      if (std::error_code ec = plat::fs::createProcessTempFile(folder, "MIO", temp)) return TempFolderFault(__LINE__, folder, ec);
       plat::fs::File file;
       // The temporary file was made empty: open it without truncating.
       std::error_code ec = file.open(temp.path, plat::fs::File::Mode::ReadWrite);
@@ -271,7 +274,7 @@ int COrv_TvlReader::Open(COrv_Talvane& book) {
       if (ec) {
         std::error_code ignored;
         std::filesystem::remove(temp.path, ignored);
-        return ReportError(__LINE__, kErrTempFile, "the media spots cannot be written");
+        return TempFolderFault(__LINE__, folder, ec);
       }
       book.Spots().SetFilePath(temp.path);
     }
@@ -295,6 +298,35 @@ void COrv_TvlReader::Close() {
   m_records.shrink_to_fit();
 }
 
+std::string COrv_TvlReader::IndexFault(const std::string& index, std::uint64_t fileSize) {
+  if (index.size() < kIndexSize) return "the index is cut short";
+  const int count = le16(index, 4);
+  if (count > kIndexRecords) return "the index counts more than 250 records";
+  struct Part {
+    std::uint64_t begin, end;
+  };
+  std::vector<Part> parts;
+  std::vector<std::string> codes;
+  for (int i = 0; i < count; ++i) {
+    const size_t at = 8 + 16 * static_cast<size_t>(i);
+    const std::string record = "index record " + std::to_string(i + 1);
+    const std::string code = orv::COrv_BookInfo::CanonicalBookCode(trimBlanks(unscrambled255(index.substr(at, 8))));
+    if (code.empty()) return record + " names no book code";
+    if (const auto it = std::find(codes.begin(), codes.end(), code); it != codes.end())
+      return record + " repeats the code " + code + " of index record " + std::to_string(it - codes.begin() + 1);
+    codes.push_back(code);
+    const std::uint64_t position = le32(index, at + 8), length = le32(index, at + 12);
+    if (position < kIndexSize + 1 || length < kPartSize + 1 || position - 1 + length - 1 > fileSize)
+      return record + " points outside the file";
+    const Part part{position - 1, position - 1 + length - 1};
+    for (size_t j = 0; j < parts.size(); ++j)
+      if (part.begin < parts[j].end && parts[j].begin < part.end)
+        return record + " overlaps index record " + std::to_string(j + 1);
+    parts.push_back(part);
+  }
+  return {};
+}
+
 int COrv_TvlReader::ReadCatalogue(COrv_Talvane& book, std::vector<int>& versions, std::vector<int>& numbers,
                                   std::vector<std::string>& names) {
   if (m_open) return ReportError(__LINE__, kErrBusy, "the reader holds an open book");
@@ -305,6 +337,9 @@ int COrv_TvlReader::ReadCatalogue(COrv_Talvane& book, std::vector<int>& versions
   if (!ReadIndex(index)) return 0;
   const int count = le16(index, 4);
   if (count > kIndexRecords) return ReportError(__LINE__, kErrFormat, "the index counts more than 250 records");
+  const auto status = plat::fs::fileStatus(contentPath());
+  if (std::string fault = IndexFault(index, status ? status->size : 0); !fault.empty())
+    return ReportError(__LINE__, kErrFormat, fault);
   versions.resize(static_cast<size_t>(count));
   numbers.resize(static_cast<size_t>(count));
   names.resize(static_cast<size_t>(count));

@@ -70,6 +70,15 @@ class COrv_TvlReader {
   void Close();
   bool IsOpen() const { return m_open; }
   int ReadInfo(int kind, int n, COrv_InfoBundle& target, int speedFlags);
+  // What is wrong with the index records of a content file of `fileSize`
+  // bytes (the header and index as ReadIndex reads them), naming the
+  // record: a record that names no book code, repeats the code of an
+  // earlier one, points outside the file (into the index or past its end)
+  // or whose part overlaps an earlier record's. Empty when all are sound.
+  // A part runs from value 1 - 1 for value 2 - 1 bytes.
+  static std::string IndexFault(const std::string& index, std::uint64_t fileSize);
+  // Refuses (0, the fault reported) a file whose index IndexFault finds
+  // wrong: a library must never give one book another's content.
   int ReadCatalogue(COrv_Talvane& book, std::vector<int>& versions, std::vector<int>& numbers,
                     std::vector<std::string>& names);
   void SetErrorSink(orv::InfoErrorSink* sink) { m_sink = sink; }
@@ -110,6 +119,11 @@ class COrv_TvlReader {
   int ReadMember(const Member& member, std::string& out);
   int ReadAt(uint64_t offset, size_t n, std::string& out);
   int ReportError(int line, int code, const std::string& text = {});
+  // A temporary file in `folder` could not be made or written: reported as
+  // kErrTempFile with the text "<folder>\n<the system's reason>", so that
+  // a full or unwritable temporary folder is told as such, never as a
+  // damaged book.
+  int TempFolderFault(int line, const std::filesystem::path& folder, std::error_code ec);
   int CheckNamedEchomarks();
 
   const int m_version;

@@ -9,6 +9,7 @@
 #include "platform/audio/audio.h"
 #include "platform/ui/message_box.h"
 #include "player/book/book_info.h"
+#include "player/book/tvl_reader.h"
 #include "player/env/msg_box.h"
 #include "player/env/users.h"
 #include "shared/language/english_module.h"
@@ -33,6 +34,7 @@ constexpr int kStrBookUnreadable = 20290;
 constexpr int kStrTextUnreadable = 20291;
 constexpr int kStrDamagedQuotes = 20292;
 constexpr int kStrProgressNotSaved = 20571;
+constexpr int kStrTempFolderUnusable = 20660;
 
 constexpr int kDialogIntroduction = 133;
 constexpr int kDialogComment = 132;
@@ -205,11 +207,19 @@ void COrv_TvDocument::clearBook() {
   m_open = false;
 }
 
+bool COrv_TvDocument::TellTempFolderFault() {
+  if (m_error.m_nCode != COrv_TvlReader::kErrTempFile || m_error.m_strText.empty()) return false;
+  messageBox(loadString(kStrTempFolderUnusable) + "\n\n" + m_error.m_strText, orv::kStrErrorCaption,
+             plat::ui::MB_ICONEXCLAMATION);
+  return true;
+}
+
 bool COrv_TvDocument::openBook(const std::string& code) {
   for (;;) {
     m_error = COrv_ErrorInfo();
     m_book.SetErrorSink(&m_error);
     if (m_book.Open(code, 0) == 1) return true;
+    if (TellTempFolderFault()) return false;
 
     orv::COrv_BookInfo info;
     if (!info.SelectBook(code)) {
@@ -311,7 +321,8 @@ bool COrv_TvDocument::OnOpenDocument(const std::string& path) {
 
   start = firstLoadableQuote(start);
   if (start == 0) {
-    messageBox(loadString(kStrQuoteError), orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
+    if (!TellTempFolderFault())
+      messageBox(loadString(kStrQuoteError), orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
     clearBook();
     return false;
   }
@@ -399,6 +410,9 @@ unsigned COrv_TvDocument::firstLoadableQuote(unsigned from) {
   for (unsigned k = 0; k < m_count; ++k) {
     const unsigned n = (from - 1 + k) % m_count + 1;
     if (GoToQuote(n, false, false)) return n;
+    // No Echomark can be loaded while the temporary folder cannot take its
+    // speech: that is no damage of this one.
+    if (m_error.m_nCode == COrv_TvlReader::kErrTempFile) return 0;
     m_damaged.push_back(n);
   }
   return 0;

@@ -267,6 +267,12 @@ class COrv_TvDocument {
   COrv_ErrorInfo& GetErrorInfo() { return m_error; }
   TvDocumentHost* GetHost() const { return m_services.host; }
 
+  // When the last failure recorded (a GoToQuote that failed, for one) was
+  // a temporary file that could not be made or written, tells that the
+  // temporary folder cannot be used (the book is whole) and answers true;
+  // false otherwise, telling nothing.
+  bool TellTempFolderFault();
+
  private:
   bool openBook(const std::string& code);
   bool restoreSession(unsigned& start);

@@ -128,6 +128,7 @@ class Run {
     m_packet.RemoveContent();
   }
 
+  void announceWith(COrv_BookInstaller::FileAnnouncer announce) { m_announce = std::move(announce); }
   void limit(const fs::path& workFolder, std::uint64_t tailLimit, unsigned threads) {
     if (!workFolder.empty()) m_packet.SetWorkFolder(workFolder);
     if (tailLimit != 0) m_packet.SetTailLimit(tailLimit);
@@ -151,6 +152,14 @@ class Run {
     return false;
   }
   bool bad(int line) { return tell(badFormat(line)); }
+  // The content file could not be written: told with the system's reason
+  // (a full disk as such), never as a fault of the packet.
+  bool writeFault(int line) {
+    const std::error_code ec = m_writer.LastErrorCode();
+    if (ec) m_reason = m_writer.GetPath() + ": " + ec.message();
+    report(W::WriteFaultMessage(ec), line, W::WriteFaultDetail(m_writer.GetPath(), ec));
+    return false;
+  }
   // Waits for the end of the unpacking (at once when it is over); false,
   // told, when the tail did not unpack whole or ends before the book's part.
   bool contentWhole();
@@ -182,6 +191,7 @@ class Run {
 
   InstallProgress& m_progress;
   AudioConverter* m_converter;
+  COrv_BookInstaller::FileAnnouncer m_announce;
   unsigned m_threads = 0;
   std::string m_reason;
   // The tail is being unpacked (see report), and what its end turned out.
@@ -283,7 +293,7 @@ bool Run::storeBuffer(const std::string& name, const std::string& data) {
   // wrong (a name twice, more members than the table holds).
   if (m_writer.AppendBufferEntry(name, data.data(), static_cast<std::uint32_t>(data.size()), m_dataPos, m_tablePos,
                                  length) != 1)
-    return bad(__LINE__);
+    return m_writer.LastErrorCode() ? writeFault(__LINE__) : bad(__LINE__);
   return true;
 }
 
@@ -558,7 +568,11 @@ int Run::install(const std::string& name, const std::string& folder, const std::
                        : fileName);
   m_writer.BuildPath();
   if (fileName.empty()) return (report(COrv_BookInstaller::kMsgCantOpen, __LINE__, m_writer.GetPath()), 0);
-  if (!m_writer.Create()) return (report(COrv_BookInstaller::kMsgCantOpen, __LINE__, m_writer.GetPath()), 0);
+  if (const std::error_code ec = m_announce ? m_announce(m_writer.GetPath()) : std::error_code()) {
+    report(W::WriteFaultMessage(ec), __LINE__, W::WriteFaultDetail(destination, ec));
+    return 0;
+  }
+  if (!m_writer.Create()) return writeFault(__LINE__);
   m_writer.InitHeader(version, 0, kIndexUsed, 0);
   bool ok = m_writer.WriteHeader();
   m_writer.SetIndexEntry("", 0, 0);
@@ -571,7 +585,7 @@ int Run::install(const std::string& name, const std::string& folder, const std::
   ok = ok && m_writer.WritePartHeader();
   m_writer.SetMemberRecord("", 0, 0, 0);
   for (int n = 0; n < W::kMemberRecords && ok; ++n) ok = m_writer.WriteMemberRecord();
-  if (!ok) return (report(COrv_BookInstaller::kMsgCantOpen, __LINE__, m_writer.GetPath()), 0);
+  if (!ok) return writeFault(__LINE__);
   m_progress.SetPosition(5);
 
   // The tail is unpacked while the members are read and the renderings
@@ -652,7 +666,7 @@ int Run::install(const std::string& name, const std::string& folder, const std::
   ok = ok && m_writer.WritePartHeader();
   m_packet.RemoveContent();
   m_packet.Close();
-  if (!ok || !m_writer.Commit()) return (report(COrv_BookInstaller::kMsgCantOpen, __LINE__, m_writer.GetPath()), 0);
+  if (!ok || !m_writer.Commit()) return writeFault(__LINE__);
 
   m_progress.SetLine2(" " + text(COrv_BookInstaller::kStrUpdating));
   m_progress.SetPosition(90);
@@ -685,6 +699,7 @@ int COrv_BookInstaller::Install(const std::string& packetName, const std::string
   contentPath.clear();
   Run run(progress, m_converter);
   run.limit(m_workFolder, m_tailLimit, m_threads);
+  run.announceWith(m_announce);
   const int result = run.install(packetName, packetFolder, destinationFolder, contentPath, slot);
   m_reason = run.reason();
   return result;

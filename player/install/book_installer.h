@@ -27,8 +27,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace orv::install {
 
@@ -113,6 +115,11 @@ class COrv_BookInstaller {
   // How many threads render the speeds (0, the default: one per core; 1:
   // all on the calling thread). The content file is the same either way.
   void SetRenderThreads(unsigned threads) { m_threads = threads; }
+  // Called with the content file's path before the file is made (an
+  // installation journal writes it down there); an error stops the
+  // installation, told as the content file's folder not being writable.
+  using FileAnnouncer = std::function<std::error_code(const std::filesystem::path&)>;
+  void SetFileAnnouncer(FileAnnouncer announce) { m_announce = std::move(announce); }
 
   // The content file name for a slot title: the title with ".tvl", or the
   // code when the title is empty.
@@ -126,6 +133,7 @@ class COrv_BookInstaller {
 
  private:
   AudioConverter* m_converter;
+  FileAnnouncer m_announce;
   std::filesystem::path m_workFolder;
   std::uint64_t m_tailLimit = 0;
   unsigned m_threads = 0;

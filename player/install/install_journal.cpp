@@ -4,13 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <set>
 
 #include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
+#include "platform/fs/program_folder.h"
+#include "platform/fs/temp_files.h"
+#include "platform/profile/profile.h"
+#include "platform/ui/message_box.h"
+#include "player/book/book_file_writer.h"
 #include "player/book/book_info.h"
 #include "player/book/packet_file.h"
 #include "player/env/environment.h"
+#include "shared/language/orv_language.h"
 
 namespace orv::install {
 namespace fs = std::filesystem;
@@ -31,7 +38,12 @@ long journalPid(const std::string& name) {
   return std::stol(digits);
 }
 
-bool running(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+bool running(long pid) { return plat::fs::processRuns(pid); }
+
+// A temporary file of a journal being written (see writeFileAtomic).
+bool journalTemporary(std::string_view name) {
+  return plat::fs::isWriteTemporaryName(name) && name.substr(0, 1 + std::string_view(kPrefix).size()) == std::string(".") + kPrefix;
+}
 
 }  // namespace
 
@@ -44,7 +56,8 @@ bool COrv_InstallJournal::Add(const fs::path& file) {
   m_files.push_back(file.string());
   std::string text;
   for (const std::string& f : m_files) text += f + "\n";
-  return !plat::fs::writeFileAtomic(m_path, text);
+  m_error = plat::fs::writeFileAtomic(m_path, text);
+  return !m_error;
 }
 
 void COrv_InstallJournal::Done() {
@@ -65,29 +78,84 @@ void COrv_InstallJournal::RemoveLeftovers(const fs::path& folder, const std::fun
       if (end == std::string::npos) end = text.size();
       const fs::path file = text.substr(p, end - p);
       p = end + 1;
-      // Only plain files of that folder: a damaged journal names nothing else.
-      if (file.empty() || !file.is_absolute() || !fs::equivalent(file.parent_path(), folder, ec) ||
-          !fs::is_regular_file(fs::symlink_status(file, ec)))
-        continue;
-      if (!keep || !keep(file)) plat::fs::removeFile(file);
+      // Only plain files of that folder or of a folder right below it (a
+      // book's information file in its book folder): a damaged journal
+      // names nothing else.
+      if (file.empty() || !file.is_absolute()) continue;
+      const fs::path parent = file.parent_path();
+      const bool inFolder = fs::equivalent(parent, folder, ec);
+      const bool inBookFolder = !inFolder && parent.has_parent_path() && fs::equivalent(parent.parent_path(), folder, ec) &&
+                                fs::is_directory(fs::symlink_status(parent, ec));
+      if (!inFolder && !inBookFolder) continue;
+      const bool present = fs::is_regular_file(fs::symlink_status(file, ec));
+      if (fs::exists(fs::symlink_status(file, ec)) && !present) continue;
+      if (present && keep && keep(file)) continue;
+      if (file.extension() == ".ini") {
+        // With its lock companion and the temporaries of its writes, which
+        // stay even where the file itself was never made.
+        if (present) plat::profile::removeIniFile(file);
+        plat::fs::removeStaleTemporaries(file);
+        plat::fs::removeFile(plat::fs::FileLock::lockPathFor(file));
+      } else if (present) {
+        plat::fs::removeFile(file);
+      }
+      // A book folder the installation made goes with its last file (the
+      // folder may have been made before its file was).
+      if (inBookFolder) plat::fs::removeFolder(parent);
     }
     plat::fs::removeFile(e.path());
   }
+  // Journals that a killed process was writing when it died.
+  plat::fs::removeUnheldFiles(folder, journalTemporary);
 }
 
 void RemoveInstallLeftovers() {
   COrv_Environment env;
   // The files registered books use stay, whatever a journal says.
-  std::set<fs::path> used;
-  COrv_BookInfo info;
-  info.ForEachInstalledBook([&](COrv_BookInfo& book) {
-    const std::string source = book.GetSourceFile(-1, false);
-    if (!source.empty()) used.insert(fs::weakly_canonical(source));
-  });
-  const auto keep = [&](const fs::path& file) { return used.count(fs::weakly_canonical(file)) > 0; };
-  for (const std::string& folder : {env.GetInstallPath(), env.GetTalvanesPath(false)})
-    if (!folder.empty()) COrv_InstallJournal::RemoveLeftovers(folder, keep);
+  // (Read only when a journal names a file: most starts find none.)
+  std::optional<std::set<fs::path>> used;
+  const auto keep = [&](const fs::path& file) {
+    if (!used) {
+      used.emplace();
+      COrv_BookInfo().ForEachInstalledBook([&](COrv_BookInfo& book) {
+        const std::string source = book.GetSourceFile(-1, false);
+        if (!source.empty()) used->insert(fs::weakly_canonical(source));
+        used->insert(fs::weakly_canonical(book.GetIniPath(2)));
+      });
+    }
+    return used->count(fs::weakly_canonical(file)) > 0;
+  };
+  for (const std::string& folder : {env.GetInstallPath(), env.GetTalvanesPath(false)}) {
+    if (folder.empty()) continue;
+    COrv_InstallJournal::RemoveLeftovers(folder, keep);
+    // Content files a killed writer left half-written.
+    plat::fs::removeUnheldFiles(folder, COrv_BookFileWriter::isWriterTemporaryName);
+  }
+  // The index's own write that a kill interrupted.
+  plat::fs::removeStaleTemporaries(env.GetIndexFilePath(5));
   COrv_PacketFile().RemoveLeftovers();
+  // The speech, spots and takes that killed players left unpacked.
+  plat::fs::removeDeadProcessTempFiles(plat::fs::systemTempFolder(), {"MIO", "~ov"});
+}
+
+bool RepairBookIndex() {
+  constexpr int kStrIndexRebuilt = 20661;
+  constexpr int kStrIndexNotRebuilt = 20662;
+  constexpr int kStrWarningCaption = 9003;
+  constexpr int kStrErrorCaption = 9002;
+  std::error_code ec;
+  COrv_BookInfo info;
+  const std::string bad = info.RebuildDamagedIndex(&ec);
+  if (bad.empty() && !ec) return true;
+  const COrv_Language lang;
+  if (!bad.empty()) {
+    plat::ui::MessageBox(lang.LoadString(kStrIndexRebuilt) + "\n\n" + bad, lang.LoadString(kStrWarningCaption),
+                         plat::ui::MB_ICONEXCLAMATION);
+    return true;
+  }
+  plat::ui::MessageBox(lang.LoadString(kStrIndexNotRebuilt) + "\n\n" + info.GetIndexFilePath(5) + "\n" + ec.message(),
+                       lang.LoadString(kStrErrorCaption), plat::ui::MB_ICONEXCLAMATION);
+  return false;
 }
 
 }  // namespace orv::install

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace orv::install {
@@ -23,6 +24,8 @@ class COrv_InstallJournal {
   // Writes `file` down (to disk, before the caller makes it); false when
   // the journal cannot be written.
   bool Add(const std::filesystem::path& file);
+  // Why the last Add failed (none after a success).
+  std::error_code LastError() const { return m_error; }
   // The installation has finished: its files are where they belong (or
   // were removed by it), and the journal goes.
   void Done();
@@ -36,12 +39,23 @@ class COrv_InstallJournal {
  private:
   std::filesystem::path m_path;
   std::vector<std::string> m_files;
+  std::error_code m_error;
 };
 
-// What the player removes at its start: the journals' leftovers in the
-// data path's install and Talvanes folders (content files that a
-// registered book uses are kept), and the unpacking folders of processes
-// that no longer run.
+// What the player removes at its start, and an installation before it
+// begins: the journals' leftovers in the data path's install and Talvanes
+// folders (content files and information files of registered books are
+// kept), journals a killed process was writing, half-written content
+// files, the index's interrupted write, the unpacking folders of processes
+// that no longer run, and the temporary speech, spots and takes ("MIO",
+// "~ov") of processes that no longer run.
 void RemoveInstallLeftovers();
+
+// What the player does at its start after RemoveInstallLeftovers: a
+// damaged list of installed books (Index.tvk) is rebuilt from the books'
+// own information (COrv_BookInfo::RebuildDamagedIndex) and told once in a
+// box naming the damaged copy kept; a list that cannot be rebuilt is told
+// with the system's reason. True when the list is sound or was rebuilt.
+bool RepairBookIndex();
 
 }  // namespace orv::install

@@ -3,11 +3,14 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <optional>
 #include <cctype>
 #include <vector>
 
 #include "platform/fs/file_io.h"
 #include "platform/fs/file_ops.h"
+#include "player/book/book_file_writer.h"
+#include "player/book/book_info.h"
 #include "platform/text/shown_text.h"
 #include "player/book/book_menu_entry.h"
 #include "player/book/catalogue.h"
@@ -16,6 +19,7 @@
 #include "player/book/packet_file.h"
 #include "player/book/talvane.h"
 #include "player/env/environment.h"
+#include "player/env/file_util.h"
 #include "player/install/install_journal.h"
 #include "player/install/install_progress_dlg.h"
 
@@ -41,18 +45,28 @@ std::string upper(std::string s) {
 }
 
 // Registers book `code` of a content file; the slot's title and
-// description stand in where the file gives none. Every installation
-// passes here, so every installed book gets its book menu entry here.
+// description stand in where the file gives none. A registration that
+// cannot be written is told with its file and the system's reason (a full
+// disk as such); a book that was new leaves no information file or folder.
+// Every installation passes here, so every installed book gets its book
+// menu entry here.
 bool registerBook(const std::string& contentPath, const std::string& code, const std::string& title,
-                  const std::string& description) {
+                  const std::string& description, std::string* why = nullptr) {
   COrv_Talvane book;
   book.SetSourceFile(contentPath, -1);
   if (book.Open(upper(code), COrv_Talvane::kOpenFilled) != 1) return false;
   if (book.GetTitle(-1).empty()) book.SetTitle(title, -1);
   if (book.GetDescription(-1).empty()) book.SetDescription(description, -1);
-  const int written = book.WriteBookInfo();
+  std::error_code ec;
+  std::string file;
+  const int written = book.WriteBookInfo(&ec, &file);
   book.Close();
-  if (written != 1) return false;
+  if (written != 1) {
+    if (file.empty()) file = contentPath;
+    if (why) *why = file + ": " + (ec ? ec.message() : std::string("the book information cannot be written"));
+    ReportInstallError(COrv_BookFileWriter::WriteFaultMessage(ec), __LINE__, COrv_BookFileWriter::WriteFaultDetail(file, ec));
+    return false;
+  }
   // A desktop without a menu folder leaves the book without an entry; it
   // is installed all the same.
   MakeBookMenuEntry(upper(code));
@@ -109,17 +123,24 @@ PacketInstaller::PacketInstaller(ProgressFactory progress) : m_progress(std::mov
 }
 
 int PacketInstaller::InstallSlot(const fs::path& path, int slot, std::string& contentPath) {
-  const std::string destination =
-      m_destination.empty() ? COrv_Environment().GetTalvanesPath(false) : m_destination.string();
+  const std::string talvanes = COrv_Environment().GetTalvanesPath(false);
+  const std::string destination = m_destination.empty() ? talvanes : m_destination.string();
+  // Every file the installation makes is written down before it is made:
+  // until the book is registered, each is a leftover for the next start,
+  // should this process be killed (one journal per folder).
+  COrv_InstallJournal journal(destination);
+  std::error_code ec;
+  std::optional<COrv_InstallJournal> infoJournal;
+  if (!fs::equivalent(destination, talvanes, ec)) infoJournal.emplace(talvanes);
+  COrv_InstallJournal& infoFiles = infoJournal ? *infoJournal : journal;
+  m_installer.SetFileAnnouncer([&](const fs::path& file) { return journal.Add(file) ? std::error_code() : journal.LastError(); });
   std::unique_ptr<InstallProgress> progress = m_progress();
-  if (!m_installer.Install(path.string(), "", destination, contentPath, slot, *progress)) {
+  const int installed = m_installer.Install(path.string(), "", destination, contentPath, slot, *progress);
+  m_installer.SetFileAnnouncer({});
+  if (!installed) {
     m_reason = m_installer.FailureReason();
     return 0;
   }
-  // Until the book is registered its content file is a leftover for the
-  // next start, should this process be killed.
-  COrv_InstallJournal journal(fs::path(contentPath).parent_path());
-  journal.Add(contentPath);
 
   // The directory slot names the book; the content file gives the rest of
   // its information (language, category, numbers, title).
@@ -129,14 +150,29 @@ int PacketInstaller::InstallSlot(const fs::path& path, int slot, std::string& co
   // no members, a member too short to read) is removed again with a
   // message: no book file is left that nothing lists.
   std::string why;
-  if (!packet.ReadSlot(path.string(), "", raw, slot) || !BookReadsBackWhole(contentPath, packet.GetSlotCode(), &why) ||
-      !registerBook(contentPath, packet.GetSlotCode(), packet.GetSlotTitle(), packet.GetSlotDescription())) {
+  const auto fail = [&] {
     plat::fs::removeFile(contentPath);
-    ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, why.empty() ? path.string() : path.string() + "\n" + why);
     m_reason = why;
     contentPath.clear();
     return 0;
+  };
+  if (!packet.ReadSlot(path.string(), "", raw, slot) || !BookReadsBackWhole(contentPath, packet.GetSlotCode(), &why)) {
+    ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, why.empty() ? path.string() : path.string() + "\n" + why);
+    return fail();
   }
+  // A book new to this data path gets its information file and folder
+  // now; an installed one keeps its own, replaced in one rename.
+  const std::string code = upper(packet.GetSlotCode());
+  if (!COrv_BookInfo().IsInstalled(code)) {
+    const std::string safe = orv::MakeValidFileName(code);
+    if (!infoFiles.Add(fs::path(talvanes) / safe / (safe + ".ini"))) {
+      const std::error_code ec = infoFiles.LastError();
+      ReportInstallError(COrv_BookFileWriter::WriteFaultMessage(ec), __LINE__, COrv_BookFileWriter::WriteFaultDetail(talvanes, ec));
+      return fail();
+    }
+  }
+  if (!registerBook(contentPath, packet.GetSlotCode(), packet.GetSlotTitle(), packet.GetSlotDescription(), &why))
+    return fail();
   return 1;
 }
 
@@ -146,7 +182,11 @@ int PacketInstaller::InstallLibrary(const fs::path& path) {
   COrv_CatalogueRecord catalogue;
   const int count = catalogue.Load(path.string());
   if (!packet.GetBookFileFlag() || count < 1) {
-    ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, path.string());
+    // An index whose records overlap, repeat a code or point outside the
+    // file refuses the whole library, naming the record.
+    m_reason = packet.GetBookFileFlag() ? catalogue.GetFault() : std::string();
+    if (m_reason.empty()) ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, path.string());
+    else ReportInstallError(kMsgDamagedLibrary, __LINE__, path.string() + "\n" + m_reason);
     return 0;
   }
   const std::vector<std::string>& names = catalogue.GetNames();
@@ -185,6 +225,8 @@ int PacketInstaller::InstallLibrary(const fs::path& path) {
 
 int PacketInstaller::InstallFile(const fs::path& path) {
   m_reason.clear();
+  // What a killed installation left goes before this one adds its own.
+  RemoveInstallLeftovers();
   const std::string ext = lowerExtension(path);
   if (ext == ".tvl") return InstallLibrary(path);
   if (ext != ".tpk") return 0;

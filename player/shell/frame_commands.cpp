@@ -19,6 +19,7 @@
 #include "platform/ui/message_box.h"
 #include "player/book/quote_info.h"
 #include "player/book/quote_status_bits.h"
+#include "player/document/tv_document.h"
 #include "player/env/environment.h"
 #include "player/env/html_help.h"
 #include "player/env/msg_box.h"
@@ -112,9 +113,12 @@ bool CMainFrame::GoToQuote(unsigned n, int source) {
   if (source != kSourceQuoteIndex) doc.SelectInQuoteIndex(n);
   if (!doc.GoToQuote(n, true, true)) {
     // The Echomark cannot be loaded: the learner stays where they were, and
-    // the index goes back to it.
-    plat::ui::MessageBox(COrv_Language().LoadString(kStrQuoteError), COrv_Language().LoadString(orv::kStrErrorCaption),
-                         plat::ui::MB_ICONEXCLAMATION);
+    // the index goes back to it. A temporary folder that cannot take its
+    // speech is told as such.
+    COrv_TvDocument* active = doc.ActiveTvDocument();
+    if (!active || !active->TellTempFolderFault())
+      plat::ui::MessageBox(COrv_Language().LoadString(kStrQuoteError), COrv_Language().LoadString(orv::kStrErrorCaption),
+                           plat::ui::MB_ICONEXCLAMATION);
     doc.SelectInQuoteIndex(doc.GetCurrentQuote());
     return false;
   }

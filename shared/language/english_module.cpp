@@ -370,6 +370,10 @@ const StringEntry kStrings[] = {
     {20642, "the Talvane is installed, but its content file cannot be found"},
     // A second start whose book the running player did not take.
     {20643, "The Talvane Player that is running did not take the request to open %1."},
+    // Faults of the machine, told for what they are.
+    {20660, "The Talvane is whole, but it cannot be read: the temporary folder is full or cannot be written:"},
+    {20661, "The list of installed Talvanes was damaged. It has been rebuilt from the Talvanes' own information; the damaged list is kept as:"},
+    {20662, "The list of installed Talvanes is damaged and could not be rebuilt, so some Talvanes may not be shown:"},
 };
 
 MenuItem cmd(int id, const char* caption) { return MenuItem::command(id, caption); }

@@ -583,4 +583,25 @@ TEST_F(App, FirstStartRemovesTheStartUpEntryAndCarriesOutTheAutoInstallList) {
   EXPECT_TRUE(orv::COrv_BookInfo().IsInstalled("BOOKB"));
 }
 
+// A start finds the list of installed books damaged: it is rebuilt from
+// the books' own information, the damaged copy kept, and told in one box.
+TEST_F(App, ADamagedListOfInstalledBooksIsRebuiltAndToldAtTheStart) {
+  ASSERT_TRUE(orv::COrv_BookInfo().Register("ALPHA", "/srv/books/alpha.tvl", 0, false));
+  const fs::path index = orv::COrv_Environment().GetIndexFilePath(5);
+  tvtest::writeFile(index, std::string("\xFF\xFE[\0T\0", 6));
+  COrv_App app(services());
+  ASSERT_TRUE(app.InitInstance({}));
+  EXPECT_TRUE(orv::COrv_BookInfo().IsInstalled("ALPHA"));
+  const std::string told =
+      "The list of installed Talvanes was damaged. It has been rebuilt from the Talvanes' own information; the "
+      "damaged list is kept as:\n\n";
+  std::vector<std::string> rebuilt;
+  for (const std::string& t : boxTexts())
+    if (t.rfind(told, 0) == 0) rebuilt.push_back(t.substr(told.size()));
+  ASSERT_EQ(rebuilt.size(), 1u);
+  EXPECT_EQ(tvtest::readFile(rebuilt[0]), std::string("\xFF\xFE[\0T\0", 6));
+  // Sound from then on: nothing more to tell.
+  EXPECT_EQ(orv::COrv_BookInfo().RebuildDamagedIndex(), "");
+}
+
 }  // namespace

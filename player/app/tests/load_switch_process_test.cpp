@@ -159,7 +159,7 @@ TEST_F(LoadSwitchProcess, BadInputsAreRefusedOnceWithExitCodeOneAndTouchNothing)
       {"a text file", "notes.txt", "only packet (.tpk) and library (.tvl) files"},
       {"no extension", "noextension", "only packet (.tpk) and library (.tvl) files"},
       {"TPK name not installed", "TPKNEW.TPK", "the Talvane this packet names is not installed"},
-      {"a library cut in half", "cut.tvl", "Talvane CUTB: member \"201\" lies outside the file"},
+      {"a library cut in half", "cut.tvl", "index record 1 points outside the file"},
       {"a damaged packet", "garbage.tpk", "the packet is damaged or cannot be read"},
       {"a library counting no book", "count0.tvl", "the library is damaged or cannot be read"},
       {"a library counting 0x7FFF books", "count7fff.tvl", "the library is damaged or cannot be read"},

@@ -148,6 +148,81 @@ TEST_F(BookInfoTest, InstalledBooksListsEveryEntryWhateverCountSays) {
   }
 }
 
+// A damaged list of installed books is rebuilt from the books' own whole
+// information files, keeping the damaged copy; no installed book is hidden,
+// and a sound list is left as it is.
+TEST_F(BookInfoTest, ADamagedIndexIsRebuiltFromTheBooksOwnInformation) {
+  registered("ALPHA");
+  registered("BETA");
+  registered("GAMMA");
+  // GAMMA's own information is lost (it names no content file): only the
+  // list itself names it. BETA's is cut, but names its content file.
+  tvtest::writeFile(talvanes() / "GAMMA" / "GAMMA.ini", "[Settings]\r\nTitle=Gamma\r\n");
+  tvtest::writeFile(talvanes() / "BETA" / "BETA.ini", "[Settings]\r\nSourceFile=/srv/books/b.tvl\r\n");
+  const std::string whole = tvtest::readFile(index());
+  ASSERT_EQ(whole, "[Tv installed]\r\nALPHA=1\r\nBETA=1\r\nGAMMA=1\r\n[General]\r\nCount=3\r\n");
+  std::string utf16 = "\xFF\xFE";
+  for (char c : whole) utf16 += std::string{c, '\0'};
+  std::string junk;
+  for (int i = 0; i < 300; ++i) junk.push_back(static_cast<char>((i * 151 + 7) % 256));
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> books;  // after the rebuild; empty: the list is sound
+  };
+  const std::vector<Case> cases = {
+      {"cut to nothing", "", {"ALPHA", "BETA"}},
+      {"cut to one byte", whole.substr(0, 1), {"ALPHA", "BETA"}},
+      {"cut in half", whole.substr(0, whole.size() / 2), {"ALPHA", "BETA"}},
+      {"binary junk", junk, {"ALPHA", "BETA"}},
+      {"a NUL at one third", whole.substr(0, whole.size() / 3) + '\0' + whole.substr(whole.size() / 3 + 1),
+       {"ALPHA", "BETA", "GAMMA"}},
+      {"UTF-16", utf16, {"ALPHA", "BETA"}},
+      {"a Count that is not the number listed", whole.substr(0, whole.size() - 3) + "7\r\n",
+       {"ALPHA", "BETA", "GAMMA"}},
+      {"a book left out", "[Tv installed]\r\nALPHA=1\r\nGAMMA=1\r\n[General]\r\nCount=2\r\n",
+       {"ALPHA", "BETA", "GAMMA"}},
+      {"sound", whole, {}},
+      {"sound, in lower case and with comments", "; list\r\n[Tv installed]\r\nalpha=1\r\nBeta=1\r\ngamma=1\r\n\r\n[General]\r\nCount=3\r\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(talvanes()))
+      if (e.path().extension() == ".bad") fs::remove(e.path());
+    tvtest::writeFile(index(), c.text);
+    const std::string bad = info().RebuildDamagedIndex();
+    if (c.books.empty()) {
+      EXPECT_EQ(bad, "");
+      EXPECT_EQ(tvtest::readFile(index()), c.text);
+      continue;
+    }
+    ASSERT_NE(bad, "");
+    EXPECT_EQ(fs::path(bad).parent_path(), talvanes());
+    EXPECT_EQ(fs::path(bad).filename().string().rfind("Index.tvk.", 0), 0u) << bad;
+    EXPECT_EQ(fs::path(bad).extension(), ".bad");
+    EXPECT_EQ(tvtest::readFile(bad), c.text);
+    std::vector<std::string> list;
+    info().GetInstalledBooks(list);
+    EXPECT_EQ(list, c.books);
+    EXPECT_EQ(info().GetInstalledCount(), static_cast<int>(c.books.size()));
+    // Rebuilt once: the next look finds the list sound.
+    EXPECT_EQ(info().RebuildDamagedIndex(), "");
+  }
+}
+
+// A list that cannot be rewritten stays as it was, and says why.
+TEST_F(BookInfoTest, AnIndexThatCannotBeRebuiltIsLeftAndTheReasonGiven) {
+  registered("ALPHA");
+  tvtest::writeFile(index(), "");
+  plat::fs::FaultScope faults;
+  plat::fs::injectFault(plat::fs::FaultOp::Rename, "Index.tvk", ENOSPC, 100);
+  std::error_code ec;
+  EXPECT_EQ(info().RebuildDamagedIndex(&ec), "");
+  EXPECT_EQ(ec, std::errc::no_space_on_device);
+  EXPECT_EQ(tvtest::readFile(index()), "");
+}
+
 TEST_F(BookInfoTest, EachInstalledBookIsVisitedWithItsFileReadOnce) {
   registered("first", 2).SetTitle("First", -1);
   registered("second", 5).SetCategory(7);

@@ -703,10 +703,11 @@ TEST_F(PacketFileTest, ExtractContentFailuresOfTheFileSystemLeaveNothing) {
     std::string pathPart;
     int skip;
     const char* code;
+    int message;  // a full disk where the unpacked tail is written is told as such
   } cases[] = {
-      {"second write of the content", plat::fs::FaultOp::Write, work().string(), 1, "541.550"},
-      {"read of the tail", plat::fs::FaultOp::Read, "f.tpk", 1, "542.550"},
-      {"creating the content file", plat::fs::FaultOp::Open, work().string(), 0, "537.550"},
+      {"second write of the content", plat::fs::FaultOp::Write, work().string(), 1, "541.550", 9117},
+      {"read of the tail", plat::fs::FaultOp::Read, "f.tpk", 1, "542.550", 9101},
+      {"creating the content file", plat::fs::FaultOp::Open, work().string(), 0, "537.550", 9117},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -716,7 +717,7 @@ TEST_F(PacketFileTest, ExtractContentFailuresOfTheFileSystemLeaveNothing) {
     EXPECT_EQ(p.ExtractContent(), 0);
     plat::fs::clearFaults();
     EXPECT_EQ(errorCode(p), c.code);
-    EXPECT_EQ(p.GetLastError().message, 9101);
+    EXPECT_EQ(p.GetLastError().message, c.message);
     EXPECT_EQ(filesIn(work()), 0u);
   }
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/fs/fault.h"
 #include "platform/profile/profile.h"
 #include "platform/testing/test_env.h"
 #include "player/book/book_info.h"
@@ -321,3 +323,116 @@ TEST_F(LoadedBook, TextsOfTheOriginalLanguage) {
 }
 
 }  // namespace
+
+namespace repair {
+
+// The information file of DEMO as the installer writes it, with a module
+// language and a medium title besides, so that a repair can be seen to
+// keep what it does not mend.
+std::string installFull(const fs::path& content) {
+  COrv_Talvane filled;
+  filled.SetSourceFile(content.string(), -1);
+  EXPECT_EQ(filled.Open("DEMO", COrv_Talvane::kOpenFilled), 1);
+  EXPECT_EQ(filled.WriteBookInfo(), 1);
+  COrv_BookInfo info("DEMO");
+  EXPECT_TRUE(info.SetSourceFile(5, "/media/other.tvl", false));
+  EXPECT_TRUE(info.SetCDROMTitle("Disc"));
+  return info.GetIniPath(2);
+}
+
+// The file without its lines that begin with `key` ("" keeps it whole).
+void dropLine(const fs::path& ini, const std::string& key) {
+  std::string text = tvtest::readFile(ini), out;
+  for (size_t p = 0; p < text.size();) {
+    size_t end = text.find('\n', p);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (key.empty() || text.compare(p, key.size(), key) != 0) out += text.substr(p, end - p);
+    p = end;
+  }
+  tvtest::writeFile(ini, out);
+}
+
+}  // namespace repair
+
+// Installed information that lacks or contradicts the content file is
+// mended from it when the book opens, before anything reads the status
+// size from it; the rest of the file stays, and the repair is recorded.
+TEST_F(LoadedBook, DamagedInformationIsRewrittenFromTheContentFile) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& ini)> spoil;
+    const char* mended;
+  };
+  const std::vector<Case> cases = {
+      {"no NumQuotes line", [](const fs::path& ini) { repair::dropLine(ini, "NumQuotes="); }, "NumQuotes"},
+      {"fewer Echomarks", [](const fs::path& ini) { plat::profile::writeString(ini, "Settings", "NumQuotes", "1"); },
+       "NumQuotes"},
+      {"more Echomarks", [](const fs::path& ini) { plat::profile::writeString(ini, "Settings", "NumQuotes", "40"); },
+       "NumQuotes"},
+      {"the wrong format version",
+       [](const fs::path& ini) { plat::profile::writeString(ini, "Settings", "TvlClass", "3"); }, "TvlClass"},
+      {"numbers that contradict",
+       [](const fs::path& ini) {
+         plat::profile::writeString(ini, "Settings", "Category", "9");
+         plat::profile::writeString(ini, "Settings", "Difficult", "7");
+       },
+       "Category, Difficult"},
+      {"the file cut after its language",
+       [](const fs::path& ini) {
+         for (const char* key : {"TvlClass=", "Category=", "Difficult=", "Title=", "Description=", "DesTrance1=",
+                                 "NumQuotes="})
+           repair::dropLine(ini, key);
+       },
+       "NumQuotes, Category, Difficult, TvlClass, Title, Description"},
+  };
+  const fs::path content = booktest::writeBook(fullBook());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path ini = repair::installFull(content);
+    c.spoil(ini);
+    sink.errors.clear();
+    {
+      COrv_Talvane book;
+      book.SetErrorSink(&sink);
+      ASSERT_EQ(book.Open("DEMO", 0), 1);
+      EXPECT_EQ(book.GetNumQuotes(), 2);
+    }
+    ASSERT_EQ(sink.errors.size(), 1u);
+    EXPECT_EQ(sink.errors[0].code, COrv_Talvane::kInfoRepaired);
+    EXPECT_EQ(sink.errors[0].text, std::string("the book information was rewritten from the content file: ") + c.mended);
+    COrv_BookInfo info("DEMO");
+    EXPECT_EQ(info.GetNumQuotes(), 2);
+    EXPECT_EQ(info.GetTvlClass(), 2);
+    EXPECT_EQ(info.GetCategory(), 4);
+    EXPECT_EQ(info.GetDifficulty(), 2);
+    EXPECT_EQ(info.GetOrigLanguage(), 3);
+    EXPECT_EQ(info.GetTitle(-1), "Loaded");
+    EXPECT_EQ(info.GetDescription(-1), "Every kind");
+    EXPECT_EQ(info.GetSourceFile(5, false), "/media/other.tvl");
+    EXPECT_EQ(info.GetCDROMTitle(), "Disc");
+    EXPECT_EQ(info.GetSourceFile(-1, false), content.string());
+    // Mended once: the next open finds nothing to mend.
+    sink.errors.clear();
+    COrv_Talvane again;
+    again.SetErrorSink(&sink);
+    ASSERT_EQ(again.Open("DEMO", 0), 1);
+    EXPECT_TRUE(sink.errors.empty());
+  }
+}
+
+// A repair that cannot be written is recorded as such; the book opens.
+TEST_F(LoadedBook, InformationThatCannotBeMendedStillOpens) {
+  const fs::path content = booktest::writeBook(fullBook());
+  const fs::path ini = repair::installFull(content);
+  repair::dropLine(ini, "NumQuotes=");
+  const std::string before = tvtest::readFile(ini);
+  plat::fs::FaultScope faults;
+  plat::fs::injectFault(plat::fs::FaultOp::Rename, "", ENOSPC, 100);
+  COrv_Talvane book;
+  book.SetErrorSink(&sink);
+  ASSERT_EQ(book.Open("DEMO", 0), 1);
+  EXPECT_EQ(book.GetNumQuotes(), 2);
+  ASSERT_EQ(sink.errors.size(), 1u);
+  EXPECT_EQ(sink.errors[0].code, COrv_Talvane::kErrInfoNotRepaired);
+  EXPECT_EQ(tvtest::readFile(ini), before);
+}

@@ -17,6 +17,7 @@
 #include "platform/audio/dispatcher.h"
 #include "platform/audio/virtual_device.h"
 #include "platform/fs/fault.h"
+#include "platform/fs/program_folder.h"
 #include "platform/profile/profile.h"
 #include "platform/testing/test_env.h"
 #include "player/book/book_info.h"
@@ -183,6 +184,57 @@ TEST_F(Document, OpenFailuresSayWhatHappened) {
     }
     EXPECT_EQ(around.host.waitDepth, 0);
   }
+}
+
+// A temporary folder that is full or cannot be written keeps the book
+// from opening (its speech and spots are unpacked there), and is told as
+// such, with the folder and the reason: never as a damaged book, and no
+// Echomark is called damaged for it.
+TEST_F(Document, ATemporaryFolderThatCannotBeUsedIsToldAsSuch) {
+  struct Case {
+    const char* name;
+    bool spots;  // the book has media spots: they are unpacked at its open
+    plat::fs::FaultOp op;
+    int error;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"speech, a full folder", false, plat::fs::FaultOp::Write, ENOSPC, "No space left on device"},
+      {"speech, no file can be made", false, plat::fs::FaultOp::Open, EACCES, "Permission denied"},
+      {"spots, a read-only folder", true, plat::fs::FaultOp::Open, EROFS, "Read-only file system"},
+      {"spots, a full folder", true, plat::fs::FaultOp::Write, ENOSPC, "No space left on device"},
+  };
+  const std::string folder = plat::fs::systemTempFolder().string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Book book = demoBook();
+    if (c.spots) book.spots = "spots";
+    content = doctest::installBook(book);
+    boxes.clear();
+    plat::fs::FaultScope faults;
+    plat::fs::injectFault(c.op, "MIO", c.error, 1000);
+    Doc d(around.services());
+    EXPECT_FALSE(d.OnOpenDocument("demo"));
+    plat::fs::clearFaults();
+    EXPECT_FALSE(d.IsOpen());
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{
+                              "The Talvane is whole, but it cannot be read: the temporary folder is full or cannot be "
+                              "written:\n\n" + folder + "\n" + c.reason}));
+    EXPECT_TRUE(d.GetDamagedQuotes().empty());
+    EXPECT_EQ(booktest::tempFiles(), 0u);
+    // The folder usable again, the book opens.
+    EXPECT_TRUE(d.OnOpenDocument("demo"));
+    EXPECT_FALSE(d.TellTempFolderFault());
+  }
+  // A move once the book is open: the same fault, told when asked.
+  ASSERT_TRUE(open());
+  boxes.clear();
+  plat::fs::FaultScope faults;
+  plat::fs::injectFault(plat::fs::FaultOp::Open, "MIO", ENOSPC, 1000);
+  EXPECT_FALSE(doc.GoToQuote(2, false, true));
+  EXPECT_EQ(doc.GetCurrentQuote(), 1u);
+  EXPECT_TRUE(doc.TellTempFolderFault());
+  EXPECT_EQ(boxTexts().size(), 1u);
 }
 
 TEST_F(Document, ADamagedEchomarkNeverKeepsTheBookShut) {
@@ -421,6 +473,31 @@ TEST_F(Document, AProgressThatCannotBeSavedIsToldAndTheBookStillCloses) {
     EXPECT_EQ(boxes.last().request.caption, "Talvane Player: Error Window");
     EXPECT_EQ(treeOf(data), before);
   }
+}
+
+// Book information without its Echomark count (a cut file loses it the
+// same way) is mended at open: the stored session is restored and the
+// progress of this session is saved at close without a word.
+TEST_F(Document, ProgressSurvivesBookInformationWithoutItsCount) {
+  around.host.settings[Doc::kSetSaveTvStatus] = 1;
+  around.host.settings[Doc::kSetLoadTvStatusQuery] = 1;
+  storeProgress({0, 0, 3, 0, 0}, 3);
+  const fs::path ini = orv::COrv_BookInfo("DEMO").GetIniPath(2);
+  ASSERT_FALSE(plat::profile::deleteKey(ini, "Settings", "NumQuotes"));
+  ASSERT_TRUE(open());
+  EXPECT_EQ(doc.GetCurrentQuote(), 3u);
+  EXPECT_NE(doc.GetQuoteStatus(3) & Doc::kSolved, 0u);
+  ASSERT_TRUE(doc.GoToQuote(1, false, true));
+  ASSERT_TRUE(doc.CheckUserText(kText1, false));
+  doc.OnCloseDocument();
+  EXPECT_TRUE(boxes.boxes().empty()) << boxTexts().front();
+  orv::COrv_Users users;
+  users.SetCurrentUser("");
+  std::vector<int> values;
+  ASSERT_TRUE(users.ReadQuoteStatusList("DEMO", values));
+  EXPECT_EQ(values, (std::vector<int>{3, 0, 3, 0, 0}));
+  EXPECT_EQ(users.ReadLastQuote("DEMO"), 1);
+  EXPECT_EQ(orv::COrv_BookInfo("DEMO").GetNumQuotes(), 5);
 }
 
 // --- Moving between Echomarks ----------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/fs/fault.h"
+#include "platform/fs/program_folder.h"
 #include "platform/riff/wav.h"
 #include "platform/testing/crash_points.h"
 #include "platform/testing/test_env.h"
@@ -29,6 +31,7 @@
 #include "player/book/packet_file.h"
 #include "player/book/talvane.h"
 #include "player/env/environment.h"
+#include "player/install/install_journal.h"
 #include "player/install/packet_installer.h"
 #include "player/install/install_progress_dlg.h"
 #include "tools/packet/installable_packet.h"
@@ -91,11 +94,13 @@ class RecordingProgress : public InstallProgress {
 std::string text(int id) {
   static const std::map<int, std::string> texts = {
       {9005, "Talvane Player: Progress Window"},
+      {9101, "Can't open file !"},
       {9103, "This file has an incorrect format !"},
       {9104, "This file was incorrectly downloaded !"},
       {9106, "Compression format not supported !"},
       {9109, "An error occurred while reading the dictionary !"},
       {9110, "An error occurred while reading the Fragment Table !"},
+      {9117, "There isn't enough free space on the disk"},
       {9300, "Installing Talvane "},
       {9301, "Decompressing data"},
       {9304, "The selected Talvanes have been correctly installed"},
@@ -688,6 +693,69 @@ TEST_F(Installing, ANameFromADamagedLibraryIsShownEscaped) {
   EXPECT_EQ(box.find('\x1B'), std::string::npos);
 }
 
+// A library whose index records overlap, repeat a code or point outside
+// the file is refused whole, naming the record: no book of it gets another
+// book's content, none is dropped.
+TEST_F(Installing, LibrariesWithUnsoundIndexRecordsAreRefusedWhole) {
+  const fs::path backup = orv::COrv_Environment().GetBackUpPath(false);
+  std::string error;
+  const fs::path whole = tvtest::sandbox().base / "whole.tvl";
+  ASSERT_TRUE(tvtools::book::writeLibraryFile(whole, {referenceBook("FIRST"), referenceBook("SECOND")}, error)) << error;
+  const std::string good = tvtest::readFile(whole);
+  // Index record n (from 1): 8 scrambled name bytes, the part's position
+  // (from 1) and its length.
+  const auto record = [](int n) { return static_cast<size_t>(8 + 16 * (n - 1)); };
+  const auto put32 = [](std::string& b, size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> spoil;
+    const char* named;
+  };
+  const std::vector<Case> cases = {
+      {"the second record points at the first part",
+       [&](std::string& b) { b.replace(record(2) + 8, 8, b.substr(record(1) + 8, 8)); },
+       "index record 2 overlaps index record 1"},
+      {"the second part begins inside the first",
+       [&](std::string& b) { put32(b, record(2) + 8, get32(b, record(1) + 8) + 100); },
+       "index record 2 overlaps index record 1"},
+      {"the first part runs into the second",
+       [&](std::string& b) { put32(b, record(1) + 12, get32(b, record(1) + 12) + 50); },
+       "index record 2 overlaps index record 1"},
+      {"two records carry the same code", [&](std::string& b) { b.replace(record(2), 8, b.substr(record(1), 8)); },
+       "index record 2 repeats the code FIRST of index record 1"},
+      {"a part past the end", [&](std::string& b) { put32(b, record(2) + 12, static_cast<std::uint32_t>(b.size())); },
+       "index record 2 points outside the file"},
+      {"a part inside the index", [&](std::string& b) { put32(b, record(1) + 8, 100); },
+       "index record 1 points outside the file"},
+      {"a record without a code", [&](std::string& b) { b.replace(record(1), 8, std::string(8, '\0')); },
+       "index record 1 names no book code"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    c.spoil(bytes);
+    const fs::path library = tvtest::sandbox().base / "unsound.tvl";
+    tvtest::writeFile(library, bytes);
+    const size_t before = sink.boxes().size();
+    PacketInstaller inst = installer();
+    EXPECT_EQ(inst.InstallFile(library), 0);
+    EXPECT_EQ(inst.FailureReason(), c.named);
+    EXPECT_EQ(tvtest::readFile(library), bytes);
+    EXPECT_TRUE(folderNames(backup).empty());
+    std::vector<std::string> codes;
+    EXPECT_EQ(orv::COrv_BookInfo().GetInstalledBooks(codes), 0);
+    ASSERT_EQ(sink.boxes().size(), before + 1);
+    EXPECT_NE(sink.boxes().back().request.text.find(c.named), std::string::npos) << sink.boxes().back().request.text;
+  }
+  // The library as written installs both books.
+  PacketInstaller inst = installer();
+  EXPECT_EQ(inst.InstallFile(whole), 1);
+  std::vector<std::string> codes;
+  EXPECT_EQ(orv::COrv_BookInfo().GetInstalledBooks(codes), 2);
+}
+
 TEST_F(Installing, MissingSlotAndMissingPacket) {
   const fs::path packet = writePacket(packetSpec());
   PacketInstaller inst = installer();
@@ -735,6 +803,66 @@ TEST_F(Installing, FailuresLeaveTheEarlierInstallationIntact) {
   EXPECT_EQ(book.Open("HAMLET", 0), 1);
 }
 
+// A disk that fills, is read-only or refuses a file at any step of an
+// installation is told for what it is (a full disk as such, otherwise the
+// file and the system's reason), never as a damaged packet, and the book
+// leaves nothing: no content file, no information file, no folder, no
+// entry in the index.
+TEST_F(Installing, DiskFaultsAreNamedAndLeaveNothing) {
+  const fs::path packet = writePacket(packetSpec());
+  struct Step {
+    const char* what;
+    plat::fs::FaultOp op;
+    const char* path;
+    int skip;
+    const char* file;  // what the message names
+  };
+  const Step steps[] = {
+      {"content file cannot be created", plat::fs::FaultOp::Open, ".tvw", 0, "Hamlet.tvl"},
+      {"content file written in the middle", plat::fs::FaultOp::Write, "Talvanes", 300, "Hamlet.tvl"},
+      {"a rendering cannot be stored", plat::fs::FaultOp::Write, "Talvanes", 525, "Hamlet.tvl"},
+      {"content file cannot be put in place", plat::fs::FaultOp::Rename, ".tvw", 0, "Hamlet.tvl"},
+      {"the journal cannot be written", plat::fs::FaultOp::Write, ".journal", 0, "Talvanes"},
+      {"no room to unpack the tail", plat::fs::FaultOp::Open, "unpack", 0, "unpack"},
+      {"the tail cannot be unpacked whole", plat::fs::FaultOp::Write, "unpack", 0, "unpack"},
+      {"book folder cannot be made", plat::fs::FaultOp::MakeFolder, "HAMLET", 0, "HAMLET"},
+      {"book information cannot be written", plat::fs::FaultOp::Write, "/HAMLET/", 0, "HAMLET.ini"},
+      {"book information cannot be put in place", plat::fs::FaultOp::Rename, "/HAMLET/", 0, "HAMLET.ini"},
+      {"index cannot be written", plat::fs::FaultOp::Rename, "Index.tvk", 0, "Index.tvk"},
+  };
+  for (const Step& step : steps) {
+    for (const int error : {ENOSPC, EROFS, EACCES}) {
+      SCOPED_TRACE(std::string(step.what) + ", " + std::strerror(error));
+      const std::string index = tvtest::readFile(orv::COrv_Environment().GetIndexFilePath(5));
+      const size_t before = sink.boxes().size();
+      {
+        plat::fs::FaultScope faults;
+        plat::fs::injectFault(step.op, step.path, error, 1, step.skip);
+        PacketInstaller inst = installer();
+        EXPECT_EQ(inst.InstallFile(packet), 0);
+      }
+      expectOnly({});
+      EXPECT_FALSE(fs::exists(talvanes / "HAMLET"));
+      EXPECT_TRUE(orv::COrv_BookInfo("HAMLET").GetSelectedCode().empty());
+      EXPECT_EQ(tvtest::readFile(orv::COrv_Environment().GetIndexFilePath(5)), index);
+      const auto boxes = sink.boxes();
+      ASSERT_EQ(boxes.size(), before + 1);
+      const std::string shown = boxes.back().request.text;
+      EXPECT_EQ(shown.find(text(9103)), std::string::npos) << shown;
+      EXPECT_NE(shown.find(step.file), std::string::npos) << shown;
+      if (error == ENOSPC) {
+        EXPECT_NE(shown.find(text(9117)), std::string::npos) << shown;
+      } else {
+        EXPECT_NE(shown.find(text(9101)), std::string::npos) << shown;
+        EXPECT_NE(shown.find(std::strerror(error)), std::string::npos) << shown;
+      }
+    }
+  }
+  PacketInstaller inst = installer();
+  ASSERT_EQ(inst.InstallFile(packet), 1);
+  expectOnly({"Hamlet.tvl"});
+}
+
 // An installer killed while it unpacks or writes leaves its unpacked tail
 // and its half-written content file behind; the next installation removes
 // them, and the book installed then reads back whole.
@@ -751,6 +879,108 @@ TEST_F(Installing, WhatAKilledInstallLeftIsRemovedByTheNext) {
     ASSERT_EQ(inst.InstallFile(packet), 1);
     EXPECT_TRUE(folderNames(work).empty()) << folderNames(work).front();
     expectOnly({"Hamlet.tvl"});
+  }
+}
+
+// An installation killed (SIGKILL or SIGTERM) at any of many moments of a
+// real install, then a plain start: the data path holds whole, registered
+// books only. No content file, information file or book folder that nothing
+// lists, no journal or its temporary, no half-written content file, no
+// unpacked tail.
+TEST_F(Installing, AKilledInstallLeavesOnlyWholeRegisteredBooksAfterTheNextStart) {
+  // The names in a folder but the lock companions of its ini files.
+  const auto withoutLocks = [](const fs::path& folder) {
+    std::vector<std::string> names = folderNames(folder);
+    std::erase_if(names, [](const std::string& n) { return n.size() > 5 && n[0] == '.' && n.ends_with(".lock"); });
+    return names;
+  };
+  const fs::path packet = writePacket(packetSpec());
+  const fs::path work = COrv_PacketFile().GetWorkFolder();
+  struct Moments {
+    plat::fs::FaultOp op;
+    int step;  // every step-th such operation
+  };
+  // Writes are many (the members and the speech): a moment every 17th.
+  const Moments moments[] = {{plat::fs::FaultOp::Open, 1},   {plat::fs::FaultOp::Write, 17},
+                             {plat::fs::FaultOp::Rename, 1}, {plat::fs::FaultOp::MakeFolder, 1},
+                             {plat::fs::FaultOp::Remove, 1}};
+  int kills = 0;
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    for (const Moments& m : moments) {
+      for (int skip = 0;; skip += m.step) {
+        const std::string where = std::string(signal == SIGKILL ? "SIGKILL" : "SIGTERM") + " at " +
+                                  tvtest::faultOpName(m.op) + " #" + std::to_string(skip + 1);
+        SCOPED_TRACE(where);
+        const bool killed = tvtest::runUntilKilled("", {m.op, skip}, signal, [&] {
+          PacketInstaller inst = installer();
+          inst.InstallFile(packet);
+        });
+        orv::install::RemoveInstallLeftovers();
+        // What is there: a registered book, whole, with its own files only.
+        orv::COrv_BookInfo info;
+        const bool registered = info.IsInstalled("HAMLET");
+        std::vector<std::string> expected = {"Index.tvk"};
+        if (registered) {
+          const std::string source = orv::COrv_BookInfo("HAMLET").GetSourceFile(-1, false);
+          EXPECT_EQ(fs::path(source).parent_path(), talvanes);
+          EXPECT_TRUE(orv::install::BookReadsBackWhole(source, "HAMLET"));
+          expected = {"HAMLET", "Hamlet.tvl", "Index.tvk"};
+          EXPECT_EQ(withoutLocks(talvanes / "HAMLET"), std::vector<std::string>{"HAMLET.ini"});
+        }
+        EXPECT_EQ(withoutLocks(talvanes), expected);
+        EXPECT_TRUE(folderNames(work).empty());
+        EXPECT_EQ(orv::COrv_BookInfo().GetInstalledCount(), registered ? 1 : 0);
+        if (::testing::Test::HasFailure() || !killed) break;
+        ++kills;
+        // The next moment starts from an empty data path again.
+        if (registered) {
+          orv::COrv_BookInfo("HAMLET").Unregister();
+          fs::remove(talvanes / "Hamlet.tvl");
+        }
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(kills, 100);
+}
+
+// A player killed while it unpacks an Echomark's speech into the temporary
+// folder leaves its files there; the next start removes them, and never
+// the files of a player that still runs.
+TEST_F(Installing, TheSpeechOfAKilledPlayerIsRemovedByTheNextStart) {
+  PacketInstaller inst = installer();
+  ASSERT_EQ(inst.InstallFile(writePacket(packetSpec())), 1);
+  const fs::path tmp = plat::fs::systemTempFolder();
+  const auto speechFiles = [&] {
+    std::vector<std::string> names = folderNames(tmp);
+    std::erase_if(names, [](const std::string& n) { return n.rfind("MIO", 0) != 0; });
+    return names;
+  };
+  const auto loadSpeech = [] {
+    COrv_Talvane book;
+    ASSERT_EQ(book.Open("HAMLET", 0), 1);
+    COrv_InfoBundle bundle;
+    book.LoadQuoteInfo(bundle, 1, -1, COrv_Talvane::kAllKinds);
+  };
+  for (const int signal : {SIGKILL, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    // Killed while writing its second rendering: the first is whole.
+    ASSERT_TRUE(tvtest::runUntilKilled("MIO", {plat::fs::FaultOp::Write, 1}, signal, loadSpeech));
+    ASSERT_FALSE(speechFiles().empty());
+    // This process's own speech, held while it plays, stays.
+    COrv_Talvane mine;
+    ASSERT_EQ(mine.Open("HAMLET", 0), 1);
+    COrv_InfoBundle bundle;
+    ASSERT_EQ(mine.LoadQuoteInfo(bundle, 1, -1, COrv_Talvane::kAllKinds), 1);
+    const fs::path held = bundle.Waves().GetWaveFile(0);
+    orv::install::RemoveInstallLeftovers();
+    size_t own = 0;
+    for (int speed = -4; speed <= 4; ++speed) own += !bundle.Waves().GetWaveFile(speed).empty();
+    EXPECT_EQ(speechFiles().size(), own);
+    EXPECT_TRUE(fs::exists(held));
+    bundle.ClearAll();
+    mine.Close();
+    EXPECT_TRUE(speechFiles().empty());
   }
 }
 

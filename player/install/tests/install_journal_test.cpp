@@ -6,8 +6,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/fs/program_folder.h"
+#include "platform/fs/temp_files.h"
 #include "platform/testing/test_env.h"
+#include "player/env/environment.h"
 
 namespace {
 
@@ -48,6 +52,40 @@ TEST(InstallJournal, ALeftJournalRemovesItsFilesOnly) {
   // A finished installation leaves no journal.
   EXPECT_FALSE(fs::exists(folder / (".install-p" + std::to_string(::getpid()) + ".journal")));
   EXPECT_TRUE(fs::exists(folder / "running.tvl"));
+}
+
+// A start removes what killed players and installers left: their
+// unpacked speech, spots and takes (named with their process id), the
+// temporaries of journals they were writing and half-written content
+// files. The files of running processes, and names it cannot tie to a
+// process, stay.
+TEST(InstallJournal, TheNextStartRemovesWhatDeadProcessesLeft) {
+  ASSERT_TRUE(orv::COrv_Environment().CreateDataPath());
+  const fs::path tmp = plat::fs::systemTempFolder();
+  const fs::path talvanes = orv::COrv_Environment().GetTalvanesPath(false);
+  const std::string mine = std::to_string(::getpid());
+  const std::vector<fs::path> gone = {tmp / "MIO999999999_1A.tmp", tmp / "~ov999999999_2B.tmp",
+                                      talvanes / "..install-p999999999.journal.~wrAbCdEf",
+                                      talvanes / ".tvw12AB.tmp"};
+  const std::vector<fs::path> kept = {tmp / ("MIO" + mine + "_3C.tmp"), tmp / ("~ov" + mine + "_4D.tmp"),
+                                      tmp / "MIOABC.tmp", tmp / "MIO999999999_1A.txt", tmp / "other999999999_1.tmp",
+                                      talvanes / "Hamlet.tvl"};
+  for (const auto& f : gone) tvtest::writeFile(f, "x");
+  for (const auto& f : kept) tvtest::writeFile(f, "x");
+  fs::create_symlink(tmp / "MIOABC.tmp", tmp / "MIO999999999_5E.tmp");
+  orv::install::RemoveInstallLeftovers();
+  for (const auto& f : gone) EXPECT_FALSE(fs::exists(f)) << f;
+  for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_TRUE(fs::is_symlink(tmp / "MIO999999999_5E.tmp"));
+}
+
+// What a process names its temporary files with, the sweep recognises.
+TEST(InstallJournal, ProcessTempFilesCarryTheirProcess) {
+  plat::fs::TempFile t;
+  ASSERT_FALSE(plat::fs::createProcessTempFile(tvtest::sandbox().tmp, "MIO", t));
+  EXPECT_EQ(t.path.filename().string().rfind("MIO" + std::to_string(::getpid()) + "_", 0), 0u) << t.path;
+  EXPECT_EQ(plat::fs::removeDeadProcessTempFiles(tvtest::sandbox().tmp, {"MIO"}), 0);
+  EXPECT_TRUE(fs::exists(t.path));
 }
 
 }  // namespace
