@@ -310,8 +310,9 @@ std::string COrv_TvlReader::IndexFault(const std::string& index, std::uint64_t f
   for (int i = 0; i < count; ++i) {
     const size_t at = 8 + 16 * static_cast<size_t>(i);
     const std::string record = "index record " + std::to_string(i + 1);
-    const std::string code = orv::COrv_BookInfo::CanonicalBookCode(trimBlanks(unscrambled255(index.substr(at, 8))));
-    if (code.empty()) return record + " names no book code";
+    const std::string name = trimBlanks(unscrambled255(index.substr(at, 8)));
+    const std::string code = orv::COrv_BookInfo::CanonicalBookCode(name);
+    if (code.empty()) return record + " names no book code: \"" + plat::text::shownText(name) + "\"";
     if (const auto it = std::find(codes.begin(), codes.end(), code); it != codes.end())
       return record + " repeats the code " + code + " of index record " + std::to_string(it - codes.begin() + 1);
     codes.push_back(code);

@@ -686,7 +686,9 @@ TEST_F(Installing, ANameFromADamagedLibraryIsShownEscaped) {
   PacketInstaller inst = installer();
   EXPECT_EQ(inst.InstallFile(library), 0);
   const std::string shown = "A\\x1B[2J\\xFE\\x01";
-  EXPECT_EQ(inst.FailureReason(), "Talvane " + shown + ": \"" + shown + "\" is not a book code");
+  EXPECT_NE(inst.FailureReason().find("index record 1 names no book code: \"" + shown + "\""), std::string::npos)
+      << inst.FailureReason();
+  EXPECT_EQ(inst.FailureReason().find('\x1B'), std::string::npos);
   ASSERT_FALSE(sink.boxes().empty());
   const std::string& box = sink.last().request.text;
   EXPECT_NE(box.find(inst.FailureReason()), std::string::npos) << box;
@@ -741,7 +743,7 @@ TEST_F(Installing, LibrariesWithUnsoundIndexRecordsAreRefusedWhole) {
     const size_t before = sink.boxes().size();
     PacketInstaller inst = installer();
     EXPECT_EQ(inst.InstallFile(library), 0);
-    EXPECT_EQ(inst.FailureReason(), c.named);
+    EXPECT_EQ(inst.FailureReason().rfind(c.named, 0), 0u) << inst.FailureReason();
     EXPECT_EQ(tvtest::readFile(library), bytes);
     EXPECT_TRUE(folderNames(backup).empty());
     std::vector<std::string> codes;
