@@ -8,9 +8,10 @@
 // letters, half of their words already typed in the scratch pad. Keys: a
 // space (which checks the pad's text at once), a letter, a wrong letter,
 // Backspace, and in the scratch pad the check that follows a pause in
-// typing (its idle timer). Each case reports the 95th percentile and the
-// longest of its keys; limits: p95 under 16 ms at 60 words, every key
-// under 50 ms at 255 ordinary words and under 100 ms at 255 long words.
+// typing (its idle timer). Each case times 60 keys; guarded: their 95th
+// percentile under 16 ms at 60 words, the longest under 50 ms at 255
+// ordinary words and under 100 ms at 255 long words (at 120 words the
+// table shows both figures, unguarded).
 #include <benchmark/benchmark.h>
 
 #include <QAbstractEventDispatcher>
@@ -30,9 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/large_book.h"
+#include "bench/common/guard.h"
 #include "bench/common/quiet_document.h"
-#include "bench/common/ratio_report.h"
 #include "player/views/frm_rich_view.h"
 #include "player/views/frm_sc_pad.h"
 #include "player/views/frm_so_far.h"
@@ -186,13 +186,139 @@ Window& window() {
 }
 
 enum Key { kSpace, kLetter, kWrongLetter, kBackspace, kPause };
-const char* const kKeyNames[] = {"space", "letter", "wrong letter", "Backspace", "pause"};
+const char* const kKeyNames[] = {"space", "letter", "wrong_letter", "backspace", "pause"};
+enum Pane { kScratchPad, kLetterByLetter };
+const char* const kPaneNames[] = {"scratch_pad", "letter_by_letter"};
+
+// One key after another into one pane, each timed; what the key changed
+// is put back (untimed) where the next key needs it.
+class KeyRun {
+ public:
+  KeyRun(Window& w, int shape, Pane pane, Key key) : w_(w), shape_(shape), pane_(pane), key_(key) {}
+
+  // The pane on the Echomark, focused; false when it cannot be.
+  bool start() {
+    if (!w_.goTo(shape_ + 1)) return false;
+    const std::vector<std::string> words = wordsOf(kShapes[shape_], 100 + static_cast<unsigned>(shape_));
+    // The next word the learner has not typed yet: its first letter.
+    letter_ = words.size() > 1 ? words[1][0] : 'a';
+    if (pane_ == kScratchPad) {
+      pad_ = w_.pad->Edit();
+      // The check after a pause is timed alone; no other key waits for it.
+      pad_->SetIdleDelay(3'600'000);
+      pad_->setFocus();
+      pad_->moveCursor(QTextCursor::End);
+      return true;
+    }
+    soFar_ = w_.soFar->Edit();
+    w_.soFar->OnCommand(COrv_Frm_SoFar::kLetterMode);
+    soFar_->setFocus();
+    const COrv_SoFarModel& model = soFar_->Model();
+    if (model.GetMode() != COrv_SoFarModel::kLetterByLetter || !model.HasEditable()) return false;
+    openWords();
+    if (open_.empty()) return false;
+    soFar_->Model().SetCaret(model.FirstEditableInWord(open_[0]));
+    return true;
+  }
+
+  // One key's milliseconds; negative when the key could not be typed.
+  double once() { return pane_ == kScratchPad ? padKey() : letterKey(); }
+
+ private:
+  double padKey() {
+    double t = 0;
+    switch (key_) {
+      case kSpace:
+        t = w_.timed([&] { QTest::keyClick(pad_, Qt::Key_Space); });
+        QTest::keyClick(pad_, Qt::Key_Backspace);
+        break;
+      case kLetter:
+        t = w_.timed([&] { QTest::keyClick(pad_, letter_); });
+        QTest::keyClick(pad_, Qt::Key_Backspace);
+        break;
+      case kWrongLetter:
+        t = w_.timed([&] { QTest::keyClick(pad_, '#'); });
+        QTest::keyClick(pad_, Qt::Key_Backspace);
+        break;
+      case kBackspace: {
+        const QString text = pad_->toPlainText();
+        const char last = text.isEmpty() ? 'a' : static_cast<char>(text.back().toLatin1());
+        t = w_.timed([&] { QTest::keyClick(pad_, Qt::Key_Backspace); });
+        QTest::keyClick(pad_, last);
+        break;
+      }
+      case kPause:
+        QTest::keyClick(pad_, letter_);
+        // What the idle timer runs.
+        t = w_.timed([&] { pad_->Reformat(); });
+        QTest::keyClick(pad_, Qt::Key_Backspace);
+        pad_->Reformat();
+        break;
+    }
+    return t;
+  }
+
+  double letterKey() {
+    COrv_SoFarModel& model = soFar_->Model();
+    switch (key_) {
+      case kSpace: return w_.timed([&] { QTest::keyClick(soFar_, Qt::Key_Space); });
+      case kBackspace: return w_.timed([&] { QTest::keyClick(soFar_, Qt::Key_Backspace); });
+      case kLetter: {
+        if (next_ == open_.size()) {
+          // Every open word has a letter typed: back to the Echomark as
+          // the document holds it.
+          if (!w_.goTo(shape_ == 0 ? 2 : 1) || !w_.goTo(shape_ + 1)) return -1;
+          openWords();
+          if (open_.empty()) return -1;
+        }
+        const int slot = model.FirstEditableInWord(open_[next_++]);
+        model.SetCaret(slot);
+        const char c = static_cast<char>(model.ReferenceLetter(slot));
+        return w_.timed([&] { QTest::keyClick(soFar_, c); });
+      }
+      case kWrongLetter: {
+        // The wrong letter stays a slot: the next one goes to the word's
+        // next letter, and the word is never complete.
+        const char c = model.ReferenceLetter(model.Caret()) == U'z' ? 'y' : 'z';
+        return w_.timed([&] { QTest::keyClick(soFar_, c); });
+      }
+      case kPause: return -1;
+    }
+    return -1;
+  }
+
+  // The words with at least two letters to find: a letter typed into one
+  // of them never completes it.
+  void openWords() {
+    const COrv_SoFarModel& model = soFar_->Model();
+    open_.clear();
+    next_ = 0;
+    for (int n = 1; n <= model.WordCount(); ++n) {
+      int hidden = 0;
+      for (int p = model.WordFirst(n), e = p + model.WordLength(n); p < e; ++p)
+        hidden += model.KindAt(p) == COrv_SoFarModel::kSlot;
+      if (hidden >= 2) open_.push_back(n);
+    }
+  }
+
+  Window& w_;
+  int shape_;
+  Pane pane_;
+  Key key_;
+  COrv_ScPadEdit* pad_ = nullptr;
+  COrv_SoFarEdit* soFar_ = nullptr;
+  char letter_ = 'a';
+  std::vector<int> open_;
+  std::size_t next_ = 0;
+};
+
+constexpr int kKeysPerFigure = 60;
 
 // The guarded figure of an Echomark's keys: the 95th percentile at 60
 // words, the longest key at 255 words; none at 120 words.
 struct Limit {
   double ms;
-  bool p95;  // else every key
+  bool p95;  // else the longest key
 };
 Limit limitOf(int shape) {
   switch (shape) {
@@ -203,153 +329,74 @@ Limit limitOf(int shape) {
   }
 }
 
-void report(benchmark::State& state, int shape, Key key, std::vector<double>& ms) {
-  if (ms.empty()) return;
-  std::sort(ms.begin(), ms.end());
-  const double p95 = benchbook::p95(ms), longest = ms.back();
-  state.counters["p95_ms"] = p95;
-  state.counters["max_ms"] = longest;
+std::string nameOf(const char* part) {
+  std::string name = part;
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return name;
+}
+
+// Arguments: the pane, the Echomark (index into kShapes) and the key.
+void BM_Key(benchmark::State& state) {
+  const Pane pane = static_cast<Pane>(state.range(0));
+  const int shape = static_cast<int>(state.range(1));
+  const Key key = static_cast<Key>(state.range(2));
+  Window& w = window();
+  const std::string name = std::string("text_panes/") + kPaneNames[pane] + "/" + nameOf(kShapes[shape].name) + "/" +
+                           kKeyNames[key];
   const Limit limit = limitOf(shape);
-  if (limit.ms <= 0) return;
-  state.counters["limit_ms"] = limit.ms;
-  const double figure = limit.p95 ? p95 : longest;
-  if (figure >= limit.ms) {
-    std::fprintf(stderr, "%s, %s: %s %.1f ms, limit %.0f ms\n", kShapes[shape].name, kKeyNames[key],
-                 limit.p95 ? "p95" : "longest key", figure, limit.ms);
-    state.SkipWithError(limit.p95 ? "the 95th percentile of the keys is over its limit"
-                                  : "a key takes longer than its limit");
-  }
-}
-
-// Arguments: the Echomark (index into kShapes) and the key.
-void BM_ScratchPadKey(benchmark::State& state) {
-  const int shape = static_cast<int>(state.range(0));
-  const Key key = static_cast<Key>(state.range(1));
-  Window& w = window();
-  if (!w.ok) return state.SkipWithError(w.error);
-  if (!w.goTo(shape + 1)) return state.SkipWithError("the Echomark does not open");
-  COrv_ScPadEdit* edit = w.pad->Edit();
-  // The check after a pause is timed alone; no other key waits for it.
-  edit->SetIdleDelay(3'600'000);
-  edit->setFocus();
-  edit->moveCursor(QTextCursor::End);
-  const std::vector<std::string> words = wordsOf(kShapes[shape], 100 + static_cast<unsigned>(shape));
-  // The next word the learner has not typed yet: its first letter.
-  const char letter = words.size() > 1 ? words[1][0] : 'a';
-  std::vector<double> ms;
-  for (auto _ : state) {
-    double t = 0;
-    switch (key) {
-      case kSpace:
-        t = w.timed([&] { QTest::keyClick(edit, Qt::Key_Space); });
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        break;
-      case kLetter:
-        t = w.timed([&] { QTest::keyClick(edit, letter); });
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        break;
-      case kWrongLetter:
-        t = w.timed([&] { QTest::keyClick(edit, '#'); });
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        break;
-      case kBackspace: {
-        const QString text = edit->toPlainText();
-        const char last = text.isEmpty() ? 'a' : static_cast<char>(text.back().toLatin1());
-        t = w.timed([&] { QTest::keyClick(edit, Qt::Key_Backspace); });
-        QTest::keyClick(edit, last);
-        break;
-      }
-      case kPause:
-        QTest::keyClick(edit, letter);
-        // What the idle timer runs.
-        t = w.timed([&] { edit->Reformat(); });
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        edit->Reformat();
-        break;
+  // kKeysPerFigure keys: their 95th percentile and the longest.
+  auto keys = [&](benchguard::Figure& f, double& p95, double& longest) {
+    KeyRun run(w, shape, pane, key);
+    if (!w.ok) f.error = w.error;
+    else if (!run.start()) f.error = "the pane cannot take the key";
+    std::vector<double> ms;
+    for (int k = 0; f.error.empty() && k < kKeysPerFigure; ++k) {
+      const double t = run.once();
+      if (t < 0) f.error = "a key could not be typed";
+      ms.push_back(t);
     }
-    state.SetIterationTime(t / 1000.0);
-    ms.push_back(t);
-  }
-  report(state, shape, key, ms);
-}
-
-void BM_LetterByLetterKey(benchmark::State& state) {
-  const int shape = static_cast<int>(state.range(0));
-  const Key key = static_cast<Key>(state.range(1));
-  Window& w = window();
-  if (!w.ok) return state.SkipWithError(w.error);
-  if (!w.goTo(shape + 1)) return state.SkipWithError("the Echomark does not open");
-  COrv_SoFarEdit* edit = w.soFar->Edit();
-  w.soFar->OnCommand(COrv_Frm_SoFar::kLetterMode);
-  edit->setFocus();
-  COrv_SoFarModel& model = edit->Model();
-  if (model.GetMode() != COrv_SoFarModel::kLetterByLetter || !model.HasEditable())
-    return state.SkipWithError("no letter to type");
-  // The words with at least two letters to find: a letter typed into one
-  // of them never completes it.
-  auto openWords = [&] {
-    std::vector<int> out;
-    for (int n = 1; n <= model.WordCount(); ++n) {
-      int hidden = 0;
-      for (int p = model.WordFirst(n), e = p + model.WordLength(n); p < e; ++p) hidden += model.KindAt(p) == COrv_SoFarModel::kSlot;
-      if (hidden >= 2) out.push_back(n);
-    }
-    return out;
+    p95 = benchguard::quantile(ms, 0.95);
+    longest = benchguard::quantile(ms, 1.0);
+    f.details = "of " + std::to_string(ms.size()) + " keys: p95 " + benchguard::number(p95) + " ms, longest " +
+                benchguard::number(longest) + " ms";
   };
-  std::vector<int> open = openWords();
-  if (open.empty()) return state.SkipWithError("no word to type into");
-  std::size_t next = 0;
-  model.SetCaret(model.FirstEditableInWord(open[0]));
-  std::vector<double> ms;
   for (auto _ : state) {
-    double t = 0;
-    switch (key) {
-      case kSpace: t = w.timed([&] { QTest::keyClick(edit, Qt::Key_Space); }); break;
-      case kBackspace: t = w.timed([&] { QTest::keyClick(edit, Qt::Key_Backspace); }); break;
-      case kLetter: {
-        if (next == open.size()) {
-          // Every open word has a letter typed: back to the Echomark as
-          // the document holds it.
-          if (!w.goTo(shape == 0 ? 2 : 1) || !w.goTo(shape + 1)) return state.SkipWithError("the move failed");
-          open = openWords();
-          next = 0;
-        }
-        const int slot = model.FirstEditableInWord(open[next++]);
-        model.SetCaret(slot);
-        const char c = static_cast<char>(model.ReferenceLetter(slot));
-        t = w.timed([&] { QTest::keyClick(edit, c); });
-        break;
-      }
-      case kWrongLetter: {
-        const int slot = model.Caret();
-        const char c = model.ReferenceLetter(slot) == U'z' ? 'y' : 'z';
-        t = w.timed([&] { QTest::keyClick(edit, c); });
-        break;
-      }
-      case kPause: break;
+    if (limit.ms <= 0) {
+      // No limit: the figures for the table alone.
+      benchguard::Figure f;
+      double p95 = 0, longest = 0;
+      keys(f, p95, longest);
+      if (!f.error.empty()) return state.SkipWithError(f.error.c_str());
+      state.counters["p95_ms"] = p95;
+      state.counters["max_ms"] = longest;
+      continue;
     }
-    state.SetIterationTime(t / 1000.0);
-    ms.push_back(t);
+    benchguard::guard(
+        name + (limit.p95 ? "/p95" : "/longest"), limit.ms, "ms",
+        [&] {
+          benchguard::Figure f;
+          double p95 = 0, longest = 0;
+          keys(f, p95, longest);
+          f.value = limit.p95 ? p95 : longest;
+          return f;
+        },
+        &state);
   }
-  report(state, shape, key, ms);
 }
 
-void padArgs(benchmark::internal::Benchmark* b) {
-  for (int s = 0; s < kShapeCount; ++s)
-    for (int k = kSpace; k <= kPause; ++k) b->Args({s, k});
+void keyArgs(benchmark::internal::Benchmark* b) {
+  for (int s = 0; s < kShapeCount; ++s) {
+    for (int k = kSpace; k <= kPause; ++k) b->Args({kScratchPad, s, k});
+    for (int k = kSpace; k <= kBackspace; ++k) b->Args({kLetterByLetter, s, k});
+  }
 }
-void letterArgs(benchmark::internal::Benchmark* b) {
-  for (int s = 0; s < kShapeCount; ++s)
-    for (int k = kSpace; k <= kBackspace; ++k) b->Args({s, k});
-}
-
-BENCHMARK(BM_ScratchPadKey)->Apply(padArgs)->UseManualTime()->MinTime(0.3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LetterByLetterKey)->Apply(letterArgs)->UseManualTime()->MinTime(0.3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Key)->Apply(keyArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  return benchratio::runWithRatios(argc, argv, {});
+  return benchguard::runBenchmarks(argc, argv);
 }
