@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QRect>
 
 #include <algorithm>
 #include <filesystem>
@@ -159,6 +160,7 @@ TEST_F(FocusReturn, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
     const char* name;
     std::function<void()> open;
     const char* closeKeys;  // empty: closed by a close request
+    std::function<void()> use = {};  // what is done in the window before it closes
   };
   const Step steps[] = {
       // The hidden words typed into the scratch pad: the Echomark is
@@ -190,6 +192,32 @@ TEST_F(FocusReturn, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
        "Escape"},
       {"catalogue", [&] { desktop.key("alt+f o"); }, "Escape"},
       {"install", [&] { desktop.key("alt+f i"); }, "Escape"},
+      // Help (F1) opens over the book window; a search for a word no page
+      // holds says so; Escape closes it from the search field.
+      {"help", [&] { desktop.key("F1"); }, "Escape",
+       [&] {
+         auto shown = probeUntil([](const auto& s) { return PlayerScreen::find(s, "button", {}, {}, "Search").has_value(); });
+         const auto search = PlayerScreen::find(shown, "button", {}, {}, "Search");
+         ASSERT_TRUE(search);
+         const auto help = PlayerScreen::find(shown, "window", search->window);
+         const auto book = PlayerScreen::find(shown, "window", kMainTitle);
+         ASSERT_TRUE(help && book);
+         const QRect helpRect(help->x, help->y, help->w, help->h), bookRect(book->x, book->y, book->w, book->h);
+         EXPECT_TRUE(QRect(0, 0, 1280, 800).contains(helpRect)) << "the help window reaches off the screen";
+         EXPECT_TRUE(bookRect.contains(helpRect.center())) << "the help window is not over the book window";
+         desktop.key("Tab Tab");
+         desktop.type("zebra");
+         desktop.key("Return");
+         shown = probeUntil([](const auto& s) {
+           for (const Shown& t : s)
+             if (t.kind == "text" && t.text.contains("No topics found.")) return true;
+           return false;
+         });
+         bool said = false;
+         for (const Shown& t : shown) said = said || (t.kind == "text" && t.text.contains("No topics found."));
+         EXPECT_TRUE(said) << "a search without hits does not say so";
+         shot("help-no-hits");
+       }},
       // The grammar browser's index page (Ctrl+F2), closed as a window
       // manager's close button would.
       {"grammar browser", [&] { desktop.key("ctrl+F2"); }, ""},
@@ -202,6 +230,7 @@ TEST_F(FocusReturn, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
     ASSERT_FALSE(window.isEmpty()) << step.name << " showed no window";
     pump(500);
     shot(step.name);
+    if (step.use) step.use();
     if (*step.closeKeys != '\0')
       desktop.key(step.closeKeys);
     else
