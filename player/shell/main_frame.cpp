@@ -270,6 +270,7 @@ CMainFrame::CMainFrame(FrameServices services) : services_(std::move(services)) 
 }
 
 CMainFrame::~CMainFrame() {
+  state_.SetUserChangedListener({});
   // A frame that goes updates no menus: the books' closing below stops the
   // audio, and the predicates would ask documents that are half gone.
   play_->SetStateListener({});
@@ -334,6 +335,8 @@ bool CMainFrame::OnCreate() {
   audioDock_ = dockPanel(audioPanel_, COrv_AudioPanel::kBarId, Qt::LeftDockWidgetArea, kSettingAudioPanel);
   if (!secondaryDock_ || !audioDock_) return false;
   commands_.AddStateListener([this] { showCommandStates(); });
+  // The user pane shows a log-in at once, not at the next change of state.
+  state_.SetUserChangedListener([this] { commands_.NotifyStateChanged(); });
   play_->SetSpeedPopup([this](const std::vector<COrv_SpeedMenuItem>& items) {
     return ShowSpeedPopup(audioDock_->widget(), audioPanel_, items);
   });
