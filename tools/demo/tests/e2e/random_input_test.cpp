@@ -60,7 +60,7 @@ constexpr const char* kFrameTitle = "Talvane Player";
 // How long the player's main thread may take to answer.
 constexpr int kAnswerMs = 2000;
 // Every how many actions one is a dialog opened on purpose.
-constexpr int kTourEvery = 6;
+constexpr int kTourEvery = 4;
 
 // Keys in xdotool's names: letters with and without accents, digits,
 // blanks, the keys that move and close, the function keys, Alt with a
@@ -69,7 +69,8 @@ std::vector<std::string> randomKeys() {
   std::vector<std::string> keys = {
       "adiaeresis", "odiaeresis", "udiaeresis", "Adiaeresis", "ssharp", "eacute", "egrave", "agrave", "ccedilla",
       "ntilde",     "space",      "Return",     "Escape",     "Tab",    "Prior",  "Next",   "Home",   "End",
-      "Up",         "Down",       "Left",       "Right",      "Delete", "BackSpace", "shift+Tab", "ctrl+v"};
+      "Up",         "Down",       "Left",       "Right",      "Delete", "BackSpace", "shift+Tab", "ctrl+v",
+      "ctrl+F2",    "shift+F2",   "shift+F1",   "ctrl+Prior", "ctrl+Next"};
   for (char c = 'a'; c <= 'z'; ++c) keys.push_back(std::string(1, c));
   for (char c = '0'; c <= '9'; ++c) keys.push_back(std::string(1, c));
   for (int f = 1; f <= 12; ++f) keys.push_back("F" + std::to_string(f));
@@ -164,8 +165,10 @@ class RandomInput : public ::testing::Test {
     std::mt19937 rng;
     std::ofstream record;
     long actions = 0, sessions = 0, cleanExits = 0;
+    int prefsPages = 0;  // pages of the preferences shown so far
     std::map<QString, long> share;  // actions per window name
     std::set<QString> seen;         // every window name met
+    std::set<QString> pressed;      // the buttons and menu entries the tour chose
     std::unique_ptr<tvtest::ChildProcess> player;
     std::vector<std::string> tour;  // dialogs still to open on purpose this session
     std::set<QString> tmpBefore;
@@ -237,9 +240,11 @@ class RandomInput : public ::testing::Test {
   // Every dialog opened on purpose, in a seeded order: each menu entry of
   // the book window, each of its buttons, each page of the preferences.
   std::vector<std::string> tourOf(Run& r) {
-    std::vector<std::string> t = {"menus", "menus", "buttons", "buttons", "prefs-pages", "prefs-pages",
-                                  "status-bar", "help", "catalogue", "install"};
+    std::vector<std::string> t = {"menus",      "menus", "menus",     "buttons", "buttons", "buttons", "prefs-pages",
+                                  "prefs-pages", "status-bar", "help", "catalogue", "install", "brindle"};
     std::shuffle(t.begin(), t.end(), r.rng);
+    // Every other round ends the session the learner's way (File > Exit).
+    if (pick(r, 2)) t.insert(t.begin(), "exit");
     return t;
   }
 
@@ -343,25 +348,30 @@ class RandomInput : public ::testing::Test {
     r.tour.pop_back();
     auto shown = picture(r);
     if (!r.failure.empty()) return;
+    // A box goes first: it holds every other window.
+    for (int round = 0; round < 3 && closeOneDialog(r, shown, true); ++round) {
+      shown = picture(r);
+      if (!r.failure.empty() || r.player->finished(0)) return;
+    }
     if (PlayerScreen::find(shown, "window", "Log in")) {
       r.tour.push_back(step);
+      shot(r, "before-log-in");
       answerLogIn(r, shown);
       return;
     }
     // The dialogs still open are closed first, so that the book window
     // takes the step.
-    for (int round = 0; round < 4 && closeOneDialog(r, shown); ++round) {
+    for (int round = 0; round < 4 && closeOneDialog(r, shown, false); ++round) {
       shown = picture(r);
       if (!r.failure.empty() || r.player->finished(0)) return;
     }
-    const auto frame = std::find_if(shown.begin(), shown.end(), [](const Shown& s) {
-      return s.kind == "window" && s.window.startsWith(kFrameTitle);
-    });
+    const auto frame = std::find_if(shown.begin(), shown.end(), isFrame);
     if (frame == shown.end()) {
       note(r, "tour " + step + ": no book window");
       return;
     }
     const QString title = frame->window;
+    shot(r, step);
     const auto menuEntry = [&](const std::string& menuKey, const QString& entry) {
       desktop.focus(title);
       desktop.key(QString::fromStdString(menuKey));
@@ -386,21 +396,25 @@ class RandomInput : public ::testing::Test {
           r.player->pid(), [](const auto& p) { return PlayerScreen::find(p, "menu entry", {}).has_value(); }, 3000);
       std::vector<Shown> entries;
       for (const Shown& e : s)
-        if (e.kind == "menu entry" && e.state != "d") entries.push_back(e);
+        if (e.kind == "menu entry" && e.state != "d" && !e.text.startsWith("E&xit")) entries.push_back(e);
+      firstTheUnchosen(r, entries);
       if (entries.empty()) {
         note(r, "tour menus: " + menuKey + " shows no entry");
         desktop.key("Escape");
         return;
       }
       const Shown& e = pickFrom(r, entries);
+      r.pressed.insert(e.name + e.text);
       note(r, "tour menus: " + menuKey + " " + e.text.toStdString());
       clickOn(e);
     } else if (step == "buttons") {
       std::vector<Shown> buttons;
       for (const Shown& b : shown)
         if (b.kind == "button" && b.window == title && b.state != "d") buttons.push_back(b);
+      firstTheUnchosen(r, buttons);
       if (buttons.empty()) return;
       const Shown& b = pickFrom(r, buttons);
+      r.pressed.insert(b.name + b.text);
       note(r, "tour buttons: " + (b.name.isEmpty() ? b.text : b.name).toStdString());
       clickOn(b);
     } else if (step == "prefs-pages") {
@@ -410,7 +424,7 @@ class RandomInput : public ::testing::Test {
       // The page tree holds the focus first: walk it down to a page, and
       // now and then press one of the page's buttons (the data paths, the
       // user, the jingle).
-      const int page = pick(r, 9);
+      const int page = r.prefsPages++ % 9;
       note(r, "tour prefs-pages: page " + std::to_string(page + 1));
       desktop.key("Home");
       for (int i = 0; i < page; ++i) desktop.key("Down");
@@ -432,6 +446,12 @@ class RandomInput : public ::testing::Test {
       note(r, "tour status-bar: double click " + l.text.toStdString());
       desktop.movePointer(l.centre().x(), l.centre().y());
       desktop.clickButton(1, 2);
+    } else if (step == "brindle") {
+      note(r, "tour brindle: ctrl+F2");
+      desktop.focus(title);
+      desktop.key("ctrl+F2");
+    } else if (step == "exit") {
+      menuEntry("alt+f", "E&xit");
     } else if (step == "help") {
       note(r, "tour help: F1");
       desktop.focus(title);
@@ -443,26 +463,60 @@ class RandomInput : public ::testing::Test {
     }
   }
 
-  // Closes one open dialog of the player, as a learner would: Escape, a
-  // close request, or at last its last button. False when none is open.
-  bool closeOneDialog(Run& r, const std::vector<Shown>& shown) {
+  // With TALVANE_SOAK_SHOTS set, a screenshot of the desktop at each step
+  // of the tour, in the seed's folder beside its record.
+  void shot(Run& r, const std::string& what) {
+    if (env("TALVANE_SOAK_SHOTS").empty()) return;
+    const fs::path folder = records / ("seed-" + std::to_string(r.seed));
+    fs::create_directories(folder);
+    desktop.screenshot(folder / (std::to_string(r.actions) + "-" + what + ".png"));
+  }
+
+  // Narrows `choices` to those the tour has not chosen yet, when any.
+  void firstTheUnchosen(Run& r, std::vector<Shown>& choices) {
+    std::vector<Shown> fresh;
+    for (const Shown& c : choices)
+      if (!r.pressed.count(c.name + c.text)) fresh.push_back(c);
+    if (!fresh.empty()) choices = fresh;
+  }
+
+  static bool isFrame(const Shown& w) {
+    return w.kind == "window" && w.extra == "QMainWindow" &&
+           (w.window == kFrameTitle || w.window.startsWith(QString(kFrameTitle) + " - ["));
+  }
+
+  // The X window of a window of the picture: the one at its place.
+  QString idOf(const Shown& w) {
+    for (const auto& top : desktop.topWindows())
+      if (top.rect.topLeft() == QPoint(w.x, w.y) && top.rect.width() == w.w && top.rect.height() == w.h) return top.id;
+    const auto named = desktop.windowsNamed(w.window);
+    return named.empty() ? QString() : named.front();
+  }
+
+  // Closes one open dialog of the player (only a box when `boxesOnly`), as
+  // a learner would: Escape, a close request, or at last its last button.
+  // False when none is open.
+  bool closeOneDialog(Run& r, const std::vector<Shown>& shown, bool boxesOnly) {
     for (const Shown& w : shown) {
-      if (w.kind != "window" || w.window.startsWith(kFrameTitle) || w.window == "Log in") continue;
-      if (!w.extra.contains("Dialog") && !w.extra.contains("MessageBox") && !w.extra.contains("Dlg")) continue;
-      const auto ids = desktop.windowsNamed(w.window);
-      if (ids.empty()) continue;
+      if (w.kind != "window" || isFrame(w) || w.window == "Log in") continue;
+      const bool box = w.extra == "QMessageBox";
+      if (boxesOnly ? !box : !box && !w.extra.contains("Dialog") && !w.extra.contains("Dlg")) continue;
+      const QString id = idOf(w);
+      if (id.isEmpty()) continue;
       const int how = pick(r, 3);
-      note(r, "tour: close \"" + w.window.toStdString() + "\" by " +
+      note(r, "tour: close \"" + w.window.toStdString() + "\" (" + w.extra.toStdString() + ") by " +
                   (how == 0 ? "Escape" : how == 1 ? "a close request" : "its last button"));
       if (how == 0) {
-        desktop.focusWindow(ids.front());
+        desktop.focusWindow(id);
         desktop.key("Escape");
       } else if (how == 1) {
-        desktop.closeRequest(ids.front());
+        desktop.closeRequest(id);
       } else {
         std::optional<Shown> last;
         for (const Shown& b : shown)
-          if (b.kind == "button" && b.window == w.window && b.state != "d" && !b.text.isEmpty()) last = b;
+          if (b.kind == "button" && b.window == w.window && b.state != "d" && !b.text.isEmpty() &&
+              QRect(w.x, w.y, w.w, w.h).contains(b.centre()))
+            last = b;
         if (last) clickOn(*last);
       }
       e2e::pump(200);
@@ -487,7 +541,9 @@ class RandomInput : public ::testing::Test {
       if (!fields.empty()) {
         const bool right = pick(r, 4) != 0;
         const std::string password = user.text == "Lena" ? (right ? "pw1" : "pw2") : (right ? "" : "x");
+        // Whatever random keys left in the field goes first.
         clickOn(fields.front());
+        desktop.key("ctrl+a BackSpace");
         if (!password.empty()) desktop.type(QString::fromStdString(password));
         note(r, "tour log-in: " + user.text.toStdString() + " with " + (right ? "the right" : "a wrong") +
                     " password");
