@@ -137,6 +137,8 @@ bool Desktop::focus(const QString& name) {
 
 void Desktop::focusWindow(const QString& id) { xdotool({"windowfocus", "--sync", id}); }
 
+void Desktop::raise(const QString& id) { xdotool({"windowraise", id}); }
+
 namespace {
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {

@@ -72,6 +72,9 @@ class Desktop {
   // Gives the keyboard focus to the window of that id (as windowsNamed
   // gives it).
   void focusWindow(const QString& id);
+  // Brings the window of that id above the others, as a window manager
+  // does for the window clicked.
+  void raise(const QString& id);
   // Asks the window of that id to close, as a window manager does when its
   // close button is pressed: a WM_DELETE_WINDOW message of the
   // WM_PROTOCOLS kind. False when the window does not take part in that
