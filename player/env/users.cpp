@@ -311,10 +311,10 @@ void COrv_Users::removeUser(const std::string& section) {
       });
   if (ec) return;
 
+  // Only the settings go: the Echomark status files are the learner's
+  // progress and stay, with the folder that holds them, so that adding the
+  // same name again brings the progress back.
   plat::profile::removeIniFile(joined(folder, kGeneralIni));
-  std::vector<plat::fs::FolderEntry> status;
-  plat::fs::listFolder(folder, std::string("*") + kStatusSuffix, status, plat::fs::EntryKinds::Files);
-  for (const plat::fs::FolderEntry& e : status) plat::profile::removeIniFile(joined(folder, e.name));
   plat::fs::removeFolder(folder);  // only when nothing else is left in it
 }
 

@@ -170,7 +170,8 @@ class COrv_Users : public COrv_Environment {
   bool statusFile(std::string_view bookCode, std::string& file, int& count);
   // Makes the users folder and `folder`; true when `folder` is a folder.
   bool makeUserFolder(const std::string& folder);
-  // Removes a user's entry and files without checking its password.
+  // Removes a user's entry and General.ini without checking its password;
+  // the folder goes only when nothing else is left in it.
   void removeUser(const std::string& section);
 
   std::string currentUser_;

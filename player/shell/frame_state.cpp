@@ -53,5 +53,14 @@ int32_t COrv_FrameState::GetInt(int n, int32_t fallback) const {
 }
 
 void COrv_FrameState::SetUserName(std::string_view name) {
-  m_strUserName = std::string(plat::profile::text::cutChars(name, kMaxUserNameChars));
+  std::string cut(plat::profile::text::cutChars(name, kMaxUserNameChars));
+  if (cut == m_strUserName) return;
+  m_strUserName = std::move(cut);
+  if (m_userChanged) m_userChanged();
+}
+
+void COrv_FrameState::SetLoggedIn(int32_t flag) {
+  if (flag == m_nLoggedIn) return;
+  m_nLoggedIn = flag;
+  if (m_userChanged) m_userChanged();
 }

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +59,11 @@ class COrv_FrameState : public tv::language::FrameState, public orv::CurrentUser
   void SetUserNumber(int32_t number) { m_nUserNumber = number; }
   int32_t GetUserNumber() const { return m_nUserNumber; }
   // Set once start-up has completed with its log-in.
-  void SetLoggedIn(int32_t flag) { m_nLoggedIn = flag; }
+  void SetLoggedIn(int32_t flag);
+  // Called after the user name or the logged-in flag changed, by whatever
+  // way (the log-in, a preference, setting 36 through the store), so that
+  // what shows the user follows at once.
+  void SetUserChangedListener(std::function<void()> listener) { m_userChanged = std::move(listener); }
   int32_t GetLoggedIn() const { return m_nLoggedIn; }
 
   void SetInterfaceLanguage(int32_t index) { m_nInterfaceLanguage = index; }
@@ -80,6 +86,7 @@ class COrv_FrameState : public tv::language::FrameState, public orv::CurrentUser
   int32_t m_nUserNumber = 0;
   int32_t m_nLoggedIn = 0;
   std::string m_strUserName;
+  std::function<void()> m_userChanged;
   int32_t m_nInterfaceLanguage = 0;
   std::map<int, std::vector<unsigned char>> m_values;
 };

@@ -49,6 +49,9 @@ class COrv_LoginDlg : public QDialog {
 
   QListWidget* userList() const { return m_users; }
   QLineEdit* passwordEdit() const { return m_password; }
+  QLineEdit* newUserEdit() const { return m_newUser; }
+  QLineEdit* newPasswordEdit() const { return m_newPassword; }
+  QLineEdit* repeatPasswordEdit() const { return m_newPassword2; }
   QPushButton* newButton() const { return m_new; }
   QPushButton* changeButton() const { return m_change; }
   QPushButton* deleteButton() const { return m_delete; }

@@ -22,6 +22,7 @@
 #include <QStatusBar>
 
 #include "platform/ipc/atoms.h"
+#include "platform/ui/help_viewer.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/test_mode.h"
 #include "player/audio/audio_view_host.h"
@@ -270,6 +271,7 @@ CMainFrame::CMainFrame(FrameServices services) : services_(std::move(services)) 
 }
 
 CMainFrame::~CMainFrame() {
+  state_.SetUserChangedListener({});
   // A frame that goes updates no menus: the books' closing below stops the
   // audio, and the predicates would ask documents that are half gone.
   play_->SetStateListener({});
@@ -334,6 +336,8 @@ bool CMainFrame::OnCreate() {
   audioDock_ = dockPanel(audioPanel_, COrv_AudioPanel::kBarId, Qt::LeftDockWidgetArea, kSettingAudioPanel);
   if (!secondaryDock_ || !audioDock_) return false;
   commands_.AddStateListener([this] { showCommandStates(); });
+  // The user pane shows a log-in at once, not at the next change of state.
+  state_.SetUserChangedListener([this] { commands_.NotifyStateChanged(); });
   play_->SetSpeedPopup([this](const std::vector<COrv_SpeedMenuItem>& items) {
     return ShowSpeedPopup(audioDock_->widget(), audioPanel_, items);
   });
@@ -507,6 +511,8 @@ void CMainFrame::updateMenu(bool reload) {
 }
 
 void CMainFrame::RefreshLanguage() {
+  // The help window speaks the interface language too.
+  plat::ui::setHelpTexts({COrv_Language(state_.GetInterfaceLanguage()).LoadString(kStrNoHelpTopics)});
   audioPanel_.RefreshToolTips(state_.GetInterfaceLanguage());
   secondaryPanel_.RefreshToolTips(state_.GetInterfaceLanguage());
   updateMenu(true);

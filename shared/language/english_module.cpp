@@ -374,6 +374,8 @@ const StringEntry kStrings[] = {
     {20660, "The Talvane is whole, but it cannot be read: the temporary folder is full or cannot be written:"},
     {20661, "The list of installed Talvanes was damaged. It has been rebuilt from the Talvanes' own information; the damaged list is kept as:"},
     {20662, "The list of installed Talvanes is damaged and could not be rebuilt, so some Talvanes may not be shown:"},
+    // The help window: a search that found no page.
+    {20740, "No topics found."},
 };
 
 MenuItem cmd(int id, const char* caption) { return MenuItem::command(id, caption); }

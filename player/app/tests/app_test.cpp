@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
@@ -399,6 +401,44 @@ TEST_F(App, LogInAndBookOfTheCommandLine) {
   EXPECT_TRUE(frame.BookJustOpened());
   EXPECT_EQ(frame.windowTitle(), "Talvane Player");
   EXPECT_EQ(frame.geometry(), QRect(112, 84, 800, 600));
+}
+
+// The user pane shows who logged in from the frame's first paint, with and
+// without a book of the command line: nothing else has to change first.
+TEST_F(App, TheStatusBarShowsTheUserFromTheFirstPaint) {
+  struct Case {
+    bool loginDialog;
+    std::vector<std::string> args;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {true, {}, "Ann"},
+      {false, {}, "Default"},  // no log-in dialog: the anonymous user
+      {true, {"-tv", "Book1"}, "Ann"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown + std::string(c.args.empty() ? " without a book" : " with a book"));
+    orv::COrv_Environment().SetEnabled(orv::shell::kEnableLoginDialog, c.loginDialog);
+    documents.opened.clear();
+    AppServices s = services();
+    s.showFrame = true;
+    s.frame.statusFacts = [this]() -> std::optional<COrv_StatusFacts> {
+      if (documents.opened.empty()) return std::nullopt;
+      return COrv_StatusFacts{"Book", 0, 0, 0, 12, 1};
+    };
+    COrv_App app(s);
+    ASSERT_TRUE(app.InitInstance(c.args));
+    QLabel* pane = app.MainFrame()->StatusBar()->PaneLabel(107);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isEnabled());
+    EXPECT_EQ(pane->text().toStdString(), c.shown);
+    // The pane as it paints: dark text on the bar's light grey.
+    const QImage shot = pane->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) dark += qGray(shot.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 10) << "no text painted in the user pane";
+  }
 }
 
 TEST_F(App, InstallCommandShowsTheInstallDialogWithTheNormalCursor) {

@@ -179,16 +179,31 @@ TEST_F(UsersTest, AddAddAgainAndDeleteKeepCountEqualToTheUsers) {
   EXPECT_FALSE(u.UserExists("Bob"));
 }
 
-TEST_F(UsersTest, DeleteRemovesStatusFiles) {
+// Deleting a user takes the account and its General.ini; the status files
+// are the learner's progress and stay in the folder, so that adding the
+// same name again brings the progress back.
+TEST_F(UsersTest, DeleteKeepsStatusFilesAndAddingBackRestoresThem) {
   installBook("ABC", 3);
   COrv_Users u;
   ASSERT_TRUE(u.AddUser("Bob", "pw"));
   u.SetCurrentUser("Bob");
   u.WriteQuoteStatus("ABC", 2, 3);
   u.WriteLastQuote("ABC", 2);
-  ASSERT_TRUE(fs::is_regular_file(users() + "/Bob/ABC.ST"));
+  const std::string status = tvtest::readFile(users() + "/Bob/ABC.ST");
+  ASSERT_FALSE(status.empty());
+  tvtest::writeFile(users() + "/Bob/General.ini", "[View]\r\nZoom=2\r\n");
   ASSERT_TRUE(u.DeleteUser("Bob", "pw"));
-  EXPECT_FALSE(fs::exists(users() + "/Bob"));
+  expectUsers({"Default"});
+  EXPECT_FALSE(u.UserExists("Bob"));
+  EXPECT_FALSE(fs::exists(users() + "/Bob/General.ini"));
+  EXPECT_EQ(tvtest::readFile(users() + "/Bob/ABC.ST"), status);
+
+  ASSERT_TRUE(u.AddUser("Bob", "new"));
+  expectUsers({"Default", "Bob"});
+  EXPECT_EQ(tvtest::readFile(users() + "/Bob/General.ini"), "");
+  u.SetCurrentUser("Bob");
+  EXPECT_EQ(u.ReadQuoteStatus("ABC", 2), 3);
+  EXPECT_EQ(u.ReadLastQuote("ABC"), 2);
 }
 
 // A user whose index entry is gone (a crash, damage, an edit) still has a
@@ -362,7 +377,8 @@ TEST_F(UsersTest, FilesNamedInAnotherCaseAreFound) {
   EXPECT_EQ(u.GetUserPath(0), users() + "/EVE");
   EXPECT_EQ(u.ReadQuoteStatus("ABC", 2), 3);
   ASSERT_TRUE(u.DeleteUser("eve", ""));
-  EXPECT_FALSE(fs::exists(users() + "/EVE"));
+  EXPECT_FALSE(fs::exists(users() + "/EVE/General.ini"));
+  EXPECT_TRUE(fs::is_regular_file(users() + "/EVE/abc.st"));  // the progress stays
   expectUsers({"Default"});
 }
 

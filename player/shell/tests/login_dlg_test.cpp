@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <QPushButton>
+
+#include "platform/testing/box_driver.h"
+#include "platform/ui/qt_message_box.h"
 
 #include "platform/testing/test_env.h"
 #include "platform/ui/recording_sink.h"
@@ -112,6 +119,101 @@ TEST_F(Login, TheSkinnedFrameClosesAsCancel) {
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_EQ(dlg.result(), QDialog::Rejected);
   EXPECT_EQ(dlg.m_strUserName, "");
+}
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The learner's way to Delete user: the user picked in the list, the
+// password typed, the button clicked.
+void deleteByButton(COrv_LoginDlg& dlg, const QString& user, const QString& password) {
+  const auto found = dlg.userList()->findItems(user, Qt::MatchFixedString);
+  ASSERT_EQ(found.size(), 1);
+  dlg.userList()->setCurrentItem(found.front());
+  dlg.passwordEdit()->clear();
+  QTest::keyClicks(dlg.passwordEdit(), password);
+  QTest::mouseClick(dlg.deleteButton(), Qt::LeftButton);
+}
+
+QStringList listed(const COrv_LoginDlg& dlg) {
+  QStringList names;
+  for (int i = 0; i < dlg.userList()->count(); ++i) names << dlg.userList()->item(i)->text();
+  return names;
+}
+
+// Delete user through the dialog's button takes the account and its
+// General.ini; the status files (the learner's progress) stay in the
+// folder, and New user with the same name finds them again. A wrong
+// password deletes nothing.
+TEST_F(Login, DeleteUserButtonKeepsTheProgressForTheSameNameAgain) {
+  orv::COrv_Environment env;
+  env.SetEnabled(orv::shell::kEnableCreateUser, true);
+  env.SetEnabled(orv::shell::kEnableDeleteUser, true);
+  const fs::path folder = fs::path(env.GetUsersPath()) / "Ann";
+  const std::string status = "[EMStatus]\r\nEM1=3\r\nEM2=3\r\n[General]\r\nLastEM=2\r\n";
+  std::ofstream(folder / "DEMO.ST", std::ios::binary) << status;
+  std::ofstream(folder / "General.ini", std::ios::binary) << "[View]\r\nZoom=2\r\n";
+
+  COrv_LoginDlg dlg;
+  dlg.m_strUserName = "Ann";
+  QMetaObject::invokeMethod(&dlg, [&dlg] { dlg.reject(); }, Qt::QueuedConnection);
+  dlg.DoModal();  // fills the list
+  dlg.show();
+
+  deleteByButton(dlg, "Ann", "wrong");
+  ASSERT_EQ(sink.boxes().size(), 1u);
+  EXPECT_EQ(sink.boxes().front().request.text, "Wrong user name or password.");
+  EXPECT_TRUE(orv::COrv_Users().UserExists("Ann"));
+  EXPECT_EQ(fileText(folder / "General.ini"), "[View]\r\nZoom=2\r\n");
+
+  deleteByButton(dlg, "Ann", "secret");
+  EXPECT_EQ(sink.boxes().size(), 1u) << "a delete that worked says nothing";
+  EXPECT_FALSE(orv::COrv_Users().UserExists("Ann"));
+  EXPECT_FALSE(listed(dlg).contains("Ann"));
+  EXPECT_FALSE(fs::exists(folder / "General.ini"));
+  EXPECT_EQ(fileText(folder / "DEMO.ST"), status);
+
+  QTest::keyClicks(dlg.newUserEdit(), "Ann");
+  QTest::keyClicks(dlg.newPasswordEdit(), "again");
+  QTest::keyClicks(dlg.repeatPasswordEdit(), "again");
+  QTest::mouseClick(dlg.newButton(), Qt::LeftButton);
+  EXPECT_TRUE(orv::COrv_Users().CheckPassword("Ann", "again"));
+  EXPECT_TRUE(listed(dlg).contains("Ann"));
+  EXPECT_EQ(fileText(folder / "DEMO.ST"), status);
+  EXPECT_EQ(fileText(folder / "General.ini"), "");
+}
+
+// The refusal of a wrong password is a real box that Escape and a close
+// request dismiss; the user stays, with every file.
+TEST_F(Login, TheRealRefusalOfDeleteUserClosesByEscapeAndCloseRequest) {
+  plat::ui::QtMessageSink real;
+  plat::ui::ScopedSink shown{real};
+  orv::COrv_Environment env;
+  env.SetEnabled(orv::shell::kEnableDeleteUser, true);
+  const fs::path folder = fs::path(env.GetUsersPath()) / "Ann";
+  std::ofstream(folder / "DEMO.ST", std::ios::binary) << "[EMStatus]\r\nEM1=3\r\n";
+  COrv_LoginDlg dlg;
+  dlg.m_strUserName = "Ann";
+  QMetaObject::invokeMethod(&dlg, [&dlg] { dlg.reject(); }, Qt::QueuedConnection);
+  dlg.DoModal();
+  dlg.show();
+  const auto refusal = [](QMessageBox& box) { EXPECT_EQ(box.text(), "Wrong user name or password."); };
+  for (const tvtest::BoxStep& dismiss : {tvtest::pressKey(Qt::Key_Escape), tvtest::requestClose()}) {
+    tvtest::BoxDriver driver({refusal, dismiss});
+    deleteByButton(dlg, "Ann", "wrong");
+    EXPECT_EQ(driver.done(), 2u);
+    EXPECT_TRUE(orv::COrv_Users().UserExists("Ann"));
+    EXPECT_TRUE(fs::exists(folder / "General.ini"));
+    EXPECT_TRUE(fs::exists(folder / "DEMO.ST"));
+    EXPECT_TRUE(dlg.isVisible());
+  }
+  EXPECT_TRUE(sink.boxes().empty());
 }
 
 }  // namespace
