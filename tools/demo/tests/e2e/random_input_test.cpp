@@ -465,8 +465,10 @@ class RandomInput : public ::testing::Test {
         std::vector<Shown> buttons;
         for (const Shown& b : picture(r))
           if (b.kind == "button" && b.window == "Preferences" && b.state != "d") buttons.push_back(b);
+        firstTheUnchosen(r, buttons);
         if (buttons.empty()) return;
         const Shown& b = pickFrom(r, buttons);
+        r.pressed.insert(b.name + b.text);
         note(r, "tour prefs-pages: button " + (b.text.isEmpty() ? b.name : b.text).toStdString());
         clickOn(b);
       }
@@ -550,6 +552,7 @@ class RandomInput : public ::testing::Test {
       if (boxesOnly ? !box : !box && !w.extra.contains("Dialog") && !w.extra.contains("Dlg")) continue;
       const QString id = idOf(w);
       if (id.isEmpty()) continue;
+      desktop.raise(id);
       const int how = pick(r, 3);
       note(r, "tour: close \"" + w.window.toStdString() + "\" (" + w.extra.toStdString() + ") by " +
                   (how == 0 ? "Escape" : how == 1 ? "a close request" : "its last button"));
@@ -582,6 +585,7 @@ class RandomInput : public ::testing::Test {
       if (s.kind == "edit") fields.push_back(s);
     }
     std::sort(fields.begin(), fields.end(), [](const Shown& a, const Shown& b) { return a.y < b.y; });
+    if (const auto dialog = PlayerScreen::find(shown, "window", "Log in")) desktop.raise(idOf(*dialog));
     if (!users.empty()) {
       const Shown& user = pickFrom(r, users);
       clickOn(user);
@@ -745,7 +749,8 @@ TEST_F(RandomInput, LongRun) {
   const std::string seconds = env("TALVANE_SOAK_SECONDS");
   if (seconds.empty()) GTEST_SKIP() << "TALVANE_SOAK_SECONDS is not set";
   const int total = std::stoi(seconds);
-  const std::vector<unsigned> seeds = {seedOr(7301), 7302, 7303};
+  const unsigned first = seedOr(7301);
+  const std::vector<unsigned> seeds = {first, first + 1, first + 2};
   for (unsigned seed : seeds) {
     const std::string failure = soak(seed, total / static_cast<int>(seeds.size()), actionsOr(-1));
     EXPECT_TRUE(failure.empty()) << failure;
