@@ -39,6 +39,9 @@
 #include <tuple>
 #include <vector>
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/testing/child_process.h"
@@ -127,6 +130,10 @@ class RandomInput : public ::testing::Test {
   fs::path records = fs::path(TV_BUILD_DIR) / "random-input";
 
   void SetUp() override {
+    // The grammar browser the player starts runs on its own (it is not the
+    // player's child for long): it becomes this process's, so that its end
+    // is seen too.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     for (const char* tool : {"Xvfb", "xdotool", "unshare"})
       if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
     std::string why;
@@ -359,6 +366,34 @@ class RandomInput : public ::testing::Test {
         desktop.movePointer(to.x(), to.y());
         desktop.buttonUp(1);
       }
+    }
+  }
+
+  // A grammar browser started by the player that ended since the last
+  // look: a crash, or an end with a failure, is the run's failure.
+  void lookForEndedBrowsers(Run& r) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = tvtest::readFile(e.path() / "stat");
+      // "pid (comm) state ppid ...": a zombie whose parent is this process.
+      const auto close = stat.rfind(')');
+      if (close == std::string::npos || stat.find("(brindle)") == std::string::npos) continue;
+      std::istringstream rest(stat.substr(close + 1));
+      std::string state;
+      long parent = 0;
+      rest >> state >> parent;
+      if (state != "Z" || parent != ::getpid()) continue;
+      int status = 0;
+      const pid_t pid = static_cast<pid_t>(std::stol(name));
+      if (::waitpid(pid, &status, WNOHANG) != pid) continue;
+      note(r, "the grammar browser " + name + " ended with " +
+                  (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                       : "code " + std::to_string(WEXITSTATUS(status))));
+      if (WIFSIGNALED(status) || WEXITSTATUS(status) != 0)
+        r.failure = "the grammar browser ended with " + (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                                             : "code " + std::to_string(WEXITSTATUS(status)));
     }
   }
 
@@ -669,9 +704,12 @@ class RandomInput : public ::testing::Test {
         randomAction(r);
       if (!r.failure.empty()) break;
       e2e::pump(100);
+      lookForEndedBrowsers(r);
+      if (!r.failure.empty()) break;
       if (r.player->finished(0)) {
         sessionEnded(r);
         if (r.failure.empty()) checkFiles(r);
+        if (r.failure.empty()) lookForEndedBrowsers(r);
         continue;
       }
       picture(r);
@@ -688,6 +726,8 @@ class RandomInput : public ::testing::Test {
       } else {
         sessionEnded(r);
         if (r.failure.empty()) checkFiles(r);
+        e2e::pump(500);
+        if (r.failure.empty()) lookForEndedBrowsers(r);
       }
     }
     std::ostringstream summary;
