@@ -369,31 +369,50 @@ class RandomInput : public ::testing::Test {
     }
   }
 
-  // A grammar browser started by the player that ended since the last
-  // look: a crash, or an end with a failure, is the run's failure.
-  void lookForEndedBrowsers(Run& r) {
+  // The grammar browsers started by the player: those that ended since the
+  // last look are reaped (a crash, or an end with a failure, is the run's
+  // failure); answers how many still run.
+  int lookAtBrowsers(Run& r) {
+    int running = 0;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator("/proc", ec)) {
       const std::string name = e.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       const std::string stat = tvtest::readFile(e.path() / "stat");
-      // "pid (comm) state ppid ...": a zombie whose parent is this process.
+      // "pid (comm) state ppid ...", of a process whose parent is this one.
       const auto close = stat.rfind(')');
       if (close == std::string::npos || stat.find("(brindle)") == std::string::npos) continue;
       std::istringstream rest(stat.substr(close + 1));
       std::string state;
       long parent = 0;
       rest >> state >> parent;
-      if (state != "Z" || parent != ::getpid()) continue;
+      if (parent != ::getpid()) continue;
+      if (state != "Z") {
+        ++running;
+        continue;
+      }
       int status = 0;
       const pid_t pid = static_cast<pid_t>(std::stol(name));
       if (::waitpid(pid, &status, WNOHANG) != pid) continue;
-      note(r, "the grammar browser " + name + " ended with " +
-                  (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                       : "code " + std::to_string(WEXITSTATUS(status))));
-      if (WIFSIGNALED(status) || WEXITSTATUS(status) != 0)
-        r.failure = "the grammar browser ended with " + (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                                                             : "code " + std::to_string(WEXITSTATUS(status)));
+      const std::string end = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                  : "code " + std::to_string(WEXITSTATUS(status));
+      note(r, "the grammar browser " + name + " ended with " + end);
+      if (WIFSIGNALED(status) || WEXITSTATUS(status) != 0) r.failure = "the grammar browser ended with " + end;
+    }
+    return running;
+  }
+
+  // After the player's clean end, the grammar browser it asked to close
+  // ends too.
+  void waitForBrowsersToEnd(Run& r) {
+    QElapsedTimer t;
+    t.start();
+    while (lookAtBrowsers(r) > 0 && r.failure.empty()) {
+      if (t.elapsed() > 15000) {
+        r.failure = "the grammar browser did not end within 15 s of the player's end";
+        return;
+      }
+      e2e::pump(100);
     }
   }
 
@@ -653,6 +672,8 @@ class RandomInput : public ::testing::Test {
       return;
     }
     ++r.cleanExits;
+    waitForBrowsersToEnd(r);
+    if (!r.failure.empty()) return;
     std::vector<std::string> left = e2e::leftoverTemporaries({data, tvtest::sandbox().configRoot});
     for (const QString& name : tmpEntries())
       if (!r.tmpBefore.count(name)) left.push_back((tvtest::sandbox().tmp / name.toStdString()).string());
@@ -704,12 +725,11 @@ class RandomInput : public ::testing::Test {
         randomAction(r);
       if (!r.failure.empty()) break;
       e2e::pump(100);
-      lookForEndedBrowsers(r);
+      lookAtBrowsers(r);
       if (!r.failure.empty()) break;
       if (r.player->finished(0)) {
         sessionEnded(r);
         if (r.failure.empty()) checkFiles(r);
-        if (r.failure.empty()) lookForEndedBrowsers(r);
         continue;
       }
       picture(r);
@@ -726,8 +746,6 @@ class RandomInput : public ::testing::Test {
       } else {
         sessionEnded(r);
         if (r.failure.empty()) checkFiles(r);
-        e2e::pump(500);
-        if (r.failure.empty()) lookForEndedBrowsers(r);
       }
     }
     std::ostringstream summary;
