@@ -69,10 +69,9 @@ constexpr int kTourEvery = 4;
 // presses whatever their size: letters with and without accents, digits,
 // the keys that move, close and edit, the function keys, Alt with a letter
 // (the menus), and the paste.
-// The paste stays out of the random keys until a paste into the book
-// window with no clipboard owner no longer ends the player (seed 1101 below
-// shows it); the kept seed's case presses it on its own.
-constexpr bool kPasteInRandomKeys = false;
+// Whether Ctrl+V is among the random keys (it was kept out while a paste
+// with no clipboard owner ended the player).
+constexpr bool kPasteInRandomKeys = true;
 
 struct KeyGroup {
   int weight;
@@ -797,8 +796,7 @@ TEST_F(RandomInput, FixedSeedB) {
 // Ctrl+V in the book window while nothing on the display owns the
 // clipboard (nothing was copied since it started) ended the player.
 TEST_F(RandomInput, Seed1101PasteWithNoClipboardOwner) {
-  if (!kPasteInRandomKeys) GTEST_SKIP() << "the paste with no clipboard owner is not mended yet";
-  replay({1101, 24, true, "#21 key ctrl+v on \"Talvane Player - [Ein Morgen in Berlin]\""});
+  replay({1101, 76, true, "#73 key ctrl+v on \"Talvane Player - [Ein Morgen in Berlin]\""});
 }
 
 // The long run of the sanitizer step: TALVANE_SOAK_SECONDS seconds shared
