@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ui/pasted_text.h"
 #include "player/views/prefs_dlg.h"
 #include "shared/language/orv_language.h"
 
@@ -102,6 +103,7 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
       }
       case K::kSoundFile: {
         auto* edit = new QLineEdit(this);
+        plat::ui::GuardLineEdit(edit);
         connect(edit, &QLineEdit::editingFinished, this, [this, key, edit] {
           const std::string value = edit->text().toStdString();
           if (value == dlg_->GetText(key)) return;
@@ -128,6 +130,7 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
         line->setContentsMargins(0, 0, 0, 0);
         auto* edit = new QLineEdit(row);
         edit->setReadOnly(true);
+        plat::ui::GuardLineEdit(edit);
         edit->setObjectName(QStringLiteral("dataPath"));
         dataPathButton_ = new QPushButton(row);
         line->addWidget(edit, 1);
@@ -146,7 +149,7 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
         static_cast<QLabel*>(w)->setTextInteractionFlags(Qt::TextSelectableByMouse);
         break;
       case K::kFolderList: {
-        auto* edit = new QPlainTextEdit(this);
+        auto* edit = new plat::ui::PlainTextPaste<QPlainTextEdit>(this);
         QStringList lines;
         for (const std::string& f : dlg_->AltSources()) lines << QString::fromStdString(f);
         edit->setPlainText(lines.join('\n'));
