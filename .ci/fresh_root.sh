@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's two commands as a new user runs them, on a fresh Debian 12
 # root made with debootstrap: scripts/run_demo.sh (its screenshot copied
-# out), then scripts/test.sh, each step timed.
+# out), then scripts/test.sh, then scripts/bench.sh on the build the test
+# command made (a broken limit fails CI), each step timed.
 #
 # The root is made anew under .ci-work/ of this checkout on every run and
 # made to look like an installed machine: a hosts file, its root a mount
@@ -33,6 +34,7 @@ cache=$cache_dir/$suite-minbase-$(echo "$recipe" | md5sum | cut -c1-8).tar
 # Generous bounds that only a hang reaches; CI's own limit is 90 minutes.
 demo_limit=${TALVANE_CI_DEMO_LIMIT:-2400}
 test_limit=${TALVANE_CI_TEST_LIMIT:-3000}
+bench_limit=${TALVANE_CI_BENCH_LIMIT:-1200}
 t_start=$(date +%s)
 mkdir -p "$work" "$cache_dir/apt-archives/partial" "$cache_dir/ccache"
 
@@ -186,6 +188,7 @@ in_root test "$test_limit" scripts/test.sh
 ls "$root/root/talvane/build/bin"/bench_* >/dev/null 2>&1 ||
   { say "FAILED in the fresh root: the test command built no benchmarks"; exit 1; }
 say "benchmarks built: $(cd "$root/root/talvane/build/bin" && echo bench_*)"
+in_root bench "$bench_limit" scripts/bench.sh
 left=$(root_pids)
 [[ -z $left ]] || {
   say "FAILED in the fresh root: processes left running after the two commands:"

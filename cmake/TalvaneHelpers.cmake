@@ -9,7 +9,9 @@
 #       fuzzer; otherwise a replay program that runs every file of the corpus
 #       as a CTest test, so the seeds guard against regressions in every build.
 #   tv_add_benchmark(NAME SOURCES ... [LIBS ...])
-#       A Google Benchmark program (built, run by hand).
+#       A Google Benchmark program with the guarded figures of bench/common
+#       (run by scripts/bench.sh); without a main of its own it gets one that
+#       exits 1 when a limit breaks.
 
 set(TV_TEST_SANDBOX_BASE ${CMAKE_BINARY_DIR}/test-sandbox)
 
@@ -82,5 +84,5 @@ function(tv_add_benchmark name)
     return()
   endif()
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${B_LIBS} tvbench_main tvbench benchmark::benchmark)
 endfunction()

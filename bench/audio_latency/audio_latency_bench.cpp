@@ -34,7 +34,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/dispatcher.h"
 #include "platform/audio/qt_audio.h"
-#include "bench/common/ratio_report.h"
+#include "bench/common/guard.h"
 #include "platform/testing/qt_null_sink.h"
 
 namespace {
@@ -271,9 +271,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_audio_latency: %s\n", why.c_str());
     return 1;
   }
-  benchmark::Initialize(&argc, argv);
-  benchratio::Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return reporter.failed ? 1 : 0;
+  return benchguard::runBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The speech view's pane: its first paint reads the wave file and builds
 // the peaks; a repaint of the same range and width draws from the kept
-// peaks. A repaint must cost at most a fifth of a first paint.
+// peaks. A repaint must cost at most a fifth of a first paint (guarded,
+// alternated in one run).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -12,7 +13,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/common/ratio_report.h"
+#include "bench/common/guard.h"
 #include "platform/riff/wav.h"
 #include "player/audio/waveform_view.h"
 
@@ -70,12 +71,38 @@ void BM_SpeechViewRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_SpeechViewRepaint)->Unit(benchmark::kMicrosecond);
 
+// A repaint against a first paint, alternated.
+void BM_RepaintVsFirstPaint(benchmark::State& state) {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  COrv_WaveformView kept;
+  kept.resize(kWidth, kHeight);
+  if (!kept.LoadWave(waveFile(), 0, nullptr)) return state.SkipWithError("wave not loaded");
+  kept.SetSelection(20, 40);
+  paint(kept, image);
+  const auto repaint = [&] { return benchguard::timeMs([&] { paint(kept, image); }); };
+  const auto firstPaint = [&] {
+    bool loaded = false;
+    const double ms = benchguard::timeMs([&] {
+      COrv_WaveformView view;
+      view.resize(kWidth, kHeight);
+      loaded = view.LoadWave(waveFile(), 0, nullptr);
+      paint(view, image);
+    });
+    return loaded ? ms : -1;
+  };
+  for (auto _ : state)
+    benchguard::guard("audio_views/repaint_vs_first_paint", 0.2, "x",
+                      [&] { return benchguard::ratioOfMedians(101, repaint, firstPaint); }, &state);
+  if (kept.PeakReads() != 1) state.SkipWithError("a repaint took the peaks again");
+}
+BENCHMARK(BM_RepaintVsFirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  const int rc = benchratio::runWithRatios(argc, argv, {{"BM_SpeechViewRepaint", "BM_SpeechViewFirstPaint", 0.2}});
+  const int rc = benchguard::runBenchmarks(argc, argv);
   std::filesystem::remove(waveFile());
   return rc;
 }

@@ -2,9 +2,8 @@
 // copying the same members' bytes once into one temporary file of the same
 // folder. The book has 80 Echomarks with three renderings of about 1 MB
 // each (245 members), built in a temporary folder by the fixture builder.
-// BM_LoadVsCopy times both in turn in every iteration and reports the ratio
-// of the totals and the 95th percentile of the loading times; it fails when
-// the loading takes more than 1.5 times the copy or its p95 reaches 30 ms.
+// BM_LoadVsCopy times both in turn and guards the ratio of their medians
+// (limit 1.5) and the 95th percentile of the loading times (limit 30 ms).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/guard.h"
 #include "bench/common/large_book.h"
 #include "platform/fs/program_folder.h"
 #include "player/book/book_file_writer.h"
@@ -116,8 +116,6 @@ bool loadEchomark(COrv_Talvane& book, COrv_InfoBundle& bundle) {
          !bundle.Waves().GetWaveFile(1).empty() && bundle.Dictionary().GetWordCount() == 8;
 }
 
-using benchbook::millisecondsOf;
-using benchbook::p95;
 
 struct OpenBook {
   COrv_Talvane book;
@@ -147,29 +145,28 @@ void BM_LoadVsCopy(benchmark::State& state) {
   const Fixture& f = fixture();
   OpenBook o(f);
   if (!o.open) return state.SkipWithError("the book does not open");
-  std::vector<double> load, copy;
-  bool ok = true;
-  for (auto _ : state) {
-    load.push_back(millisecondsOf([&] { return loadEchomark(o.book, o.bundle); }, ok));
-    copy.push_back(millisecondsOf([&] { return copyMembers(f); }, ok));
-  }
-  double loadSum = 0, copySum = 0;
-  for (double v : load) loadSum += v;
-  for (double v : copy) copySum += v;
-  const double ratio = copySum > 0 ? loadSum / copySum : 0;
-  state.counters["ratio"] = ratio;
-  state.counters["load_p95_ms"] = p95(load);
-  state.counters["copy_p95_ms"] = p95(copy);
-  if (!ok)
-    state.SkipWithError("a load or a copy failed");
-  else if (ratio > 1.5)
-    state.SkipWithError("loading takes more than 1.5 times the copy");
-  else if (p95(load) >= 30.0)
-    state.SkipWithError("the 95th percentile of loading is 30 ms or more");
+  const auto figures = [&] {
+    const benchguard::Alternated a =
+        benchguard::alternate(200, benchguard::timed([&] { return loadEchomark(o.book, o.bundle); }),
+                              benchguard::timed([&] { return copyMembers(f); }));
+    std::vector<benchguard::Figure> fig(2);
+    if (!a.ok) {
+      fig[0].error = fig[1].error = "a load or a copy failed";
+      return fig;
+    }
+    fig[0].value = a.ratio();
+    fig[0].details = "load " + benchguard::number(benchguard::median(a.ours)) + " ms, copy " +
+                     benchguard::number(benchguard::median(a.base)) + " ms, medians of 200 alternated runs";
+    fig[1].value = benchguard::quantile(a.ours, 0.95);
+    fig[1].details = "of 200 loads";
+    return fig;
+  };
+  for (auto _ : state)
+    benchguard::guardAll({{"book_load/load_vs_copy", 1.5, "x"}, {"book_load/load_p95", 30, "ms"}}, figures);
 }
 
 BENCHMARK(BM_LoadEchomark)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyMembers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadVsCopy)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_LoadVsCopy)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,8 +1,7 @@
 // Unpacking a packet's gzip tail against a plain gzread loop (64 KiB buffer)
 // reading the same tail from the same offset into a file of the same folder.
 // The tail holds 200 MB of 16-bit PCM-like samples. BM_ExtractVsGzread times
-// both in turn in every iteration and fails when the container reader takes
-// more than 1.1 times the plain loop.
+// both in turn and guards the ratio of their medians (limit 1.1).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/guard.h"
 #include "player/book/packet_file.h"
 #include "platform/ui/recording_sink.h"
 #include "tools/packet/packet_writer.h"
@@ -100,12 +100,6 @@ bool extractWithGzread(const Fixture& f) {
   return ok && total == kContentSize;
 }
 
-double seconds(bool (*run)(const Fixture&), const Fixture& f, bool& ok) {
-  auto t0 = std::chrono::steady_clock::now();
-  ok = run(f) && ok;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_ExtractContent(benchmark::State& state) {
   plat::ui::RecordingSink sink;
   plat::ui::ScopedSink scoped(sink);
@@ -126,24 +120,16 @@ void BM_ExtractVsGzread(benchmark::State& state) {
   plat::ui::RecordingSink sink;
   plat::ui::ScopedSink scoped(sink);
   const Fixture& f = fixture();
-  double reader = 0, plain = 0;
-  bool ok = true;
-  for (auto _ : state) {
-    reader += seconds(extractWithReader, f, ok);
-    plain += seconds(extractWithGzread, f, ok);
-  }
-  const double ratio = plain > 0 ? reader / plain : 0;
-  state.counters["ratio"] = ratio;
-  if (!ok)
-    state.SkipWithError("an unpacking failed");
-  else if (ratio > 1.1)
-    state.SkipWithError("ExtractContent is more than 1.1 times the plain gzread loop");
+  for (auto _ : state)
+    benchguard::guard("book_packet/extract_vs_gzread", 1.1, "x", [&] {
+      return benchguard::ratioOfMedians(5, benchguard::timed([&] { return extractWithReader(f); }),
+                                        benchguard::timed([&] { return extractWithGzread(f); }));
+    }, &state);
 }
 
 BENCHMARK(BM_ExtractContent)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GzreadLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExtractVsGzread)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ExtractVsGzread)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -1,12 +1,9 @@
 #pragma once
 // What the book benchmarks share: the large book they load (80 Echomarks,
 // each with an introduction, a comment, word lists, eight dictionary
-// references and three renderings) and the timing of single runs.
+// references and three renderings).
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,19 +42,6 @@ inline tvtools::book::Book largeBook(std::uint32_t samples, std::uint32_t spread
     b.echomarks.push_back(std::move(e));
   }
   return b;
-}
-
-// The run's time in milliseconds; `ok` turns false when the run fails.
-inline double millisecondsOf(const std::function<bool()>& run, bool& ok) {
-  const auto t0 = std::chrono::steady_clock::now();
-  ok = run() && ok;
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
-inline double p95(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(0.95 * static_cast<double>(v.size())))];
 }
 
 }  // namespace benchbook

@@ -2,9 +2,9 @@
 // text kept and the panes refreshed, the panes stubbed) against loading
 // the same Echomark's information alone. The book has 80 Echomarks with
 // three renderings each, installed in a private data path by the fixture
-// builder. BM_MoveVsLoad times both in turn in every iteration, moving
-// between two Echomarks, and reports the 95th percentiles and their ratio;
-// it fails when the move's p95 exceeds twice the load's or reaches 30 ms.
+// builder. BM_MoveVsLoad times both in turn, moving between two Echomarks,
+// and guards the ratio of their 95th percentiles (limit 2) and the move's
+// (limit 30 ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/guard.h"
 #include "bench/common/large_book.h"
 #include "platform/fs/program_folder.h"
 #include "platform/testing/sandbox.h"
@@ -117,8 +118,6 @@ struct OpenDocument {
   }
 };
 
-using benchbook::millisecondsOf;
-using benchbook::p95;
 
 // Loading alone: the bundle's earlier files go, every kind of the Echomark
 // comes, as the move loads it.
@@ -142,29 +141,39 @@ void BM_MoveVsLoad(benchmark::State& state) {
   if (!o.open) return state.SkipWithError("the book does not open");
   COrv_Talvane& book = o.doc.GetTalvane();
   COrv_InfoBundle bundle;
-  std::vector<double> move, load;
-  bool ok = true;
-  unsigned n = kFirst;
-  for (auto _ : state) {
-    n = n == kFirst ? kSecond : kFirst;
-    move.push_back(millisecondsOf([&] { return o.doc.GoToQuote(n, false, true); }, ok));
-    load.push_back(millisecondsOf([&] { return loadEchomark(book, bundle, n); }, ok));
-  }
+  // The move and the load go to the same Echomark in a round, and to the
+  // other one in the next.
+  unsigned moved = kFirst, loaded = kFirst;
+  const auto move = benchguard::timed([&] {
+    moved = moved == kFirst ? kSecond : kFirst;
+    return o.doc.GoToQuote(moved, false, true);
+  });
+  const auto load = benchguard::timed([&] {
+    loaded = loaded == kFirst ? kSecond : kFirst;
+    return loadEchomark(book, bundle, loaded);
+  });
+  const auto figures = [&] {
+    const benchguard::Alternated a = benchguard::alternate(200, move, load);
+    std::vector<benchguard::Figure> fig(2);
+    if (!a.ok) {
+      fig[0].error = fig[1].error = "a move or a load failed";
+      return fig;
+    }
+    const double moveP95 = benchguard::quantile(a.ours, 0.95), loadP95 = benchguard::quantile(a.base, 0.95);
+    fig[0].value = loadP95 > 0 ? moveP95 / loadP95 : 0;
+    fig[0].details = "95th percentiles of 200 alternated runs: move " + benchguard::number(moveP95) + " ms, load " +
+                     benchguard::number(loadP95) + " ms";
+    fig[1].value = moveP95;
+    fig[1].details = "of 200 moves";
+    return fig;
+  };
+  for (auto _ : state)
+    benchguard::guardAll({{"document_move/move_p95_vs_load_p95", 2.0, "x"}, {"document_move/move_p95", 30, "ms"}},
+                         figures);
   bundle.ClearAll();
-  const double moveP95 = p95(move), loadP95 = p95(load);
-  const double ratio = loadP95 > 0 ? moveP95 / loadP95 : 0;
-  state.counters["move_p95_ms"] = moveP95;
-  state.counters["load_p95_ms"] = loadP95;
-  state.counters["p95_ratio"] = ratio;
-  if (!ok)
-    state.SkipWithError("a move or a load failed");
-  else if (ratio > 2.0)
-    state.SkipWithError("the move's p95 is more than twice the load's");
-  else if (moveP95 >= 30.0)
-    state.SkipWithError("the 95th percentile of the move is 30 ms or more");
 }
 
 BENCHMARK(BM_Move)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MoveVsLoad)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_MoveVsLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

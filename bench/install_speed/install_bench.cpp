@@ -7,15 +7,15 @@
 // the content file's bytes (`cat`).
 //
 // Each argument pair is a packet shape: Echomarks x seconds of speech.
-// Every iteration runs the installer and the tools in turn, in alternating
-// order, so a change of load on the machine weighs on both; the figures
-// are the medians over the iterations. The installer runs as a child
+// The installer and the tools run in turn, in alternating order, so a
+// change of load on the machine weighs on both; the figures are the medians
+// over the runs. The installer runs as a child
 // process of its own (this program started again with --install-child),
 // so that its peak resident memory is the installation's alone.
 //
-// The run is refused (the program fails) when, on a machine of eight or
-// more cores, the installer's median time is above 0.5 times the tools',
-// or its peak resident memory is above 100 MiB.
+// Guarded figures: on a machine of eight or more cores, the installer's
+// median time against the tools' (limit 0.5; 0.55 for the packet of 10
+// Echomarks), and its peak resident memory (limit 100 MiB).
 //
 // Beside the ratio it prints what no installation of that packet can go
 // below here: the time to unpack the tail alone (zlib, in this process),
@@ -42,7 +42,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/common/ratio_report.h"
+#include "bench/common/guard.h"
 #include "platform/fs/program_folder.h"
 #include "platform/riff/wav.h"
 #include "platform/testing/sandbox.h"
@@ -60,7 +60,9 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kRate = 22050;
 constexpr double kTimeLimit = 0.5;
+constexpr double kShortTimeLimit = 0.55;  // 10 Echomarks: the fixed cost weighs more
 constexpr double kMemoryLimitMiB = 100;
+constexpr int kRounds = 3;
 constexpr int kToolJobs = 8;
 
 // Something like a voice: a gliding pitch with its harmonics, syllables of
@@ -220,11 +222,40 @@ double unpackAlone(const Fixture& f) {
   return r == tvgzip::Inflate::Ok ? secondsSince(t0) : -1;
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const std::size_t m = v.size() / 2;
-  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+using benchguard::median;
+
+// The installer and the tools on one packet, `rounds` times in turn.
+struct Rounds {
+  std::vector<double> ours, tools, peaks, unpacks;
+  bool ok = true;
+};
+
+Rounds installAndTools(const Fixture& f, int rounds) {
+  const std::string content = (fs::path(orv::COrv_Environment().GetTalvanesPath(false)) / "Speech.tvl").string();
+  Rounds r;
+  const auto install = [&] {
+    const ChildRun run = installInChild(f.packet);
+    r.ok = r.ok && run.ok;
+    r.ours.push_back(run.seconds * 1000);
+    r.peaks.push_back(run.peakMiB);
+    std::error_code ec;
+    fs::remove(content, ec);
+    return run.ok ? run.seconds * 1000 : -1;
+  };
+  const auto tools = [&] {
+    double t = 0;
+    const bool done = runTools(f, t);
+    r.ok = r.ok && done;
+    r.tools.push_back(t * 1000);
+    return done ? t * 1000 : -1;
+  };
+  benchguard::alternate(rounds, install, tools);
+  for (int i = 0; i < rounds && r.ok; ++i) {
+    const double unpack = unpackAlone(f);
+    r.ok = unpack >= 0;
+    r.unpacks.push_back(unpack * 1000);
+  }
+  return r;
 }
 
 void BM_InstallVsParallelTools(benchmark::State& state) {
@@ -232,50 +263,39 @@ void BM_InstallVsParallelTools(benchmark::State& state) {
   const auto seconds = static_cast<std::uint32_t>(state.range(1));
   const Fixture& f = fixture(echomarks, seconds);
   if (!f.ok) return state.SkipWithError("the fixture could not be made (soundstretch, gzip, xargs)");
-  const std::string content = (fs::path(orv::COrv_Environment().GetTalvanesPath(false)) / "Speech.tvl").string();
-  std::vector<double> ours, tools, peaks, unpacks;
-  bool ok = true;
-  bool oursFirst = true;
-  for (auto _ : state) {
-    ChildRun install;
-    double t = 0;
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == oursFirst) {
-        install = installInChild(f.packet);
-        ok = ok && install.ok;
-      } else {
-        ok = runTools(f, t) && ok;
-      }
+  const std::string shape = std::to_string(echomarks) + "x" + std::to_string(seconds) + "s";
+  const double timeLimit = echomarks <= 10 ? kShortTimeLimit : kTimeLimit;
+  const auto figures = [&] {
+    const Rounds r = installAndTools(f, kRounds);
+    std::vector<benchguard::Figure> fig(2);
+    if (!r.ok) {
+      fig[0].error = fig[1].error = "an installation or a tool failed";
+      return fig;
     }
-    oursFirst = !oursFirst;
-    const double unpack = unpackAlone(f);
-    ok = ok && unpack >= 0;
-    unpacks.push_back(unpack);
-    ours.push_back(install.seconds);
-    tools.push_back(t);
-    peaks.push_back(install.peakMiB);
-    std::error_code ec;
-    fs::remove(content, ec);
+    const double a = median(r.ours), b = median(r.tools), u = median(r.unpacks);
+    fig[0].value = b > 0 ? a / b : 0;
+    char d[256];
+    std::snprintf(d, sizeof d,
+                  "installer %.0f ms, %d-way tools %.0f ms, medians of %d alternated runs; unpacking the tail "
+                  "alone %.0f ms, %.3f of the tools' time",
+                  a, kToolJobs, b, kRounds, u, b > 0 ? u / b : 0);
+    fig[0].details = d;
+    fig[1].value = *std::max_element(r.peaks.begin(), r.peaks.end());
+    fig[1].details = "the highest peak resident set of " + std::to_string(r.peaks.size()) + " installations";
+    return fig;
+  };
+  const benchguard::Limit time{"install_speed/installer_vs_8_way_tools/" + shape, timeLimit, "x"};
+  const benchguard::Limit memory{"install_speed/installer_peak_memory/" + shape, kMemoryLimitMiB, "MiB"};
+  for (auto _ : state) {
+    if (std::thread::hardware_concurrency() >= 8) {
+      benchguard::guardAll({time, memory}, figures);
+    } else {
+      // The tools' eight processes need eight cores: the time is shown, not guarded.
+      std::printf("install_speed: %u cores, the time against the tools is not guarded\n",
+                  std::thread::hardware_concurrency());
+      benchguard::guardAll({memory}, [&] { return std::vector<benchguard::Figure>{figures()[1]}; });
+    }
   }
-  const double a = median(ours), b = median(tools);
-  const double ratio = b > 0 ? a / b : 0;
-  const double peak = peaks.empty() ? 0 : *std::max_element(peaks.begin(), peaks.end());
-  state.counters["installer_s"] = a;
-  state.counters["tools_s"] = b;
-  state.counters["ratio"] = ratio;
-  state.counters["peak_MiB"] = peak;
-  const double floor = b > 0 ? median(unpacks) / b : 0;
-  state.counters["unpack_alone_ratio"] = floor;
-  // The figures stay readable when the run is refused below.
-  std::fprintf(stderr,
-               "%d x %u s: installer %.2f s, %d-way tools %.2f s (medians of %zu), ratio %.3f (limit %.2f),"
-               " peak %.1f MiB (limit %.0f); unpacking the tail alone %.2f s, %.3f of the tools' time\n",
-               echomarks, seconds, a, kToolJobs, b, ours.size(), ratio, kTimeLimit, peak, kMemoryLimitMiB,
-               median(unpacks), floor);
-  if (!ok) return state.SkipWithError("an installation or a tool failed");
-  if (peak > kMemoryLimitMiB) return state.SkipWithError("the installer's peak memory is above 100 MiB");
-  if (std::thread::hardware_concurrency() >= 8 && ratio > kTimeLimit)
-    state.SkipWithError("the installer takes more than 0.5 times the eight-way tools' time");
 }
 
 BENCHMARK(BM_InstallVsParallelTools)
@@ -284,7 +304,7 @@ BENCHMARK(BM_InstallVsParallelTools)
     ->Args({30, 126})
     ->ArgNames({"echomarks", "seconds"})
     ->Unit(benchmark::kSecond)
-    ->Iterations(3)
+    ->Iterations(1)
     ->UseRealTime();
 
 }  // namespace
@@ -296,7 +316,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the data path could not be made\n");
     return 1;
   }
-  const int result = benchratio::runWithRatios(argc, argv, {});
+  const int result = benchguard::runBenchmarks(argc, argv);
   std::error_code ec;
   fs::remove_all(benchFolder(), ec);
   return result;

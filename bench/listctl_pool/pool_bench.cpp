@@ -4,7 +4,8 @@
 //   *Many:  10000 blocks allocated, then freed in a shuffled order.
 // The library asks for zero-filled blocks, so the pool with flag 1 is set
 // against calloc; the plain rows set the pool without flag 1 against malloc.
-// The program prints each pair's time ratio after the table (limit 1.5).
+// Each pair is also a guarded figure: the ratio of the medians of runs of
+// the pool alternated with runs of the C library; limit 1.5.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/common/ratio_report.h"
+#include "bench/common/guard.h"
 #include "listctl/pool/pool.h"
 
 namespace {
@@ -51,31 +52,59 @@ struct MallocAlloc {
   void release(void* p) { std::free(p); }
 };
 
+// One run of each load on an allocator that lives across runs.
 template <class A>
-void pairs(benchmark::State& state) {
+struct Load {
   A a;
-  const auto s = sizes();
+  std::vector<std::size_t> s = sizes();
+  std::vector<int> o = order();
+  std::vector<void*> blocks = std::vector<void*>(kBatch);
   std::size_t i = 0;
-  for (auto _ : state) {
+  void pair() {
     void* p = a.alloc(s[i++ & 4095]);
     benchmark::DoNotOptimize(p);
     a.release(p);
   }
+  void many() {
+    for (int k = 0; k < kBatch; ++k) blocks[k] = a.alloc(s[k & 4095]);
+    benchmark::DoNotOptimize(blocks.data());
+    for (int k : o) a.release(blocks[k]);
+  }
+};
+
+template <class A>
+void pairs(benchmark::State& state) {
+  Load<A> load;
+  for (auto _ : state) load.pair();
   state.SetItemsProcessed(state.iterations());
 }
 
 template <class A>
 void many(benchmark::State& state) {
-  A a;
-  const auto s = sizes();
-  const auto o = order();
-  std::vector<void*> blocks(kBatch);
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) blocks[i] = a.alloc(s[i & 4095]);
-    benchmark::DoNotOptimize(blocks.data());
-    for (int i : o) a.release(blocks[i]);
-  }
+  Load<A> load;
+  for (auto _ : state) load.many();
   state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+// The pool against the C library on both loads, alternated: a run is
+// 100,000 pairs or one batch of many blocks.
+template <class Pool, class Lib>
+void guardPair(benchmark::State& state, const char* name) {
+  Load<Pool> pool;
+  Load<Lib> lib;
+  const bool isPairs = state.range(0) == 0;
+  const auto run = [isPairs](auto& load) {
+    return benchguard::timed([&load, isPairs] {
+      if (isPairs)
+        for (int k = 0; k < 100000; ++k) load.pair();
+      else
+        load.many();
+      return true;
+    });
+  };
+  for (auto _ : state)
+    benchguard::guard(std::string("listctl_pool/") + name + (isPairs ? "_pairs" : "_many"), 1.5, "x",
+                      [&] { return benchguard::ratioOfMedians(51, run(pool), run(lib)); }, &state);
 }
 
 using ZeroPool = PoolAlloc<lindra::kAllocZero>;
@@ -89,6 +118,8 @@ void BM_PoolZeroMany(benchmark::State& s) { many<ZeroPool>(s); }
 void BM_CallocMany(benchmark::State& s) { many<CallocAlloc>(s); }
 void BM_PoolPlainMany(benchmark::State& s) { many<PlainPool>(s); }
 void BM_MallocMany(benchmark::State& s) { many<MallocAlloc>(s); }
+void BM_PlainPoolVsMalloc(benchmark::State& s) { guardPair<PlainPool, MallocAlloc>(s, "plain_pool_vs_malloc"); }
+void BM_ZeroPoolVsCalloc(benchmark::State& s) { guardPair<ZeroPool, CallocAlloc>(s, "zero_pool_vs_calloc"); }
 
 }  // namespace
 
@@ -100,11 +131,6 @@ BENCHMARK(BM_PoolZeroMany);
 BENCHMARK(BM_CallocMany);
 BENCHMARK(BM_PoolPlainMany);
 BENCHMARK(BM_MallocMany);
+BENCHMARK(BM_PlainPoolVsMalloc)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZeroPoolVsCalloc)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  return benchratio::runWithRatios(argc, argv,
-                                   {{"BM_PoolPlainPairs", "BM_MallocPairs", 1.5},
-                                    {"BM_PoolZeroPairs", "BM_CallocPairs", 1.5},
-                                    {"BM_PoolPlainMany", "BM_MallocMany", 1.5},
-                                    {"BM_PoolZeroMany", "BM_CallocMany", 1.5}});
-}

@@ -5,7 +5,8 @@
 //   Store*  / Model*: 100k sorted inserts and a re-sort of 100k titles on the
 //           store and on a QStandardItemModel (binary search + insertRow with
 //           the same case-insensitive order; sort(0)).
-// The program prints each pair's time ratio after the table.
+// Each pair is a guarded figure: the ratio of the medians of the two
+// sides' runs, alternated in one process.
 //
 // Like for like: a vector element is a std::string (32 bytes, its text in a
 // heap block of its own), a store item a 26-byte record with its text in a
@@ -17,11 +18,12 @@
 
 #include <QStandardItemModel>
 
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "bench/common/ratio_report.h"
+#include "bench/common/guard.h"
 #include "listctl/core/instance.h"
 #include "listctl/core/library.h"
 #include "listctl/store/store.h"
@@ -78,75 +80,102 @@ struct Store {
   }
 };
 
-void StoreAppend(benchmark::State& state) {
-  for (auto _ : state) {
+using benchguard::msSince;
+using Clock = std::chrono::steady_clock;
+
+// Each side of a pair keeps what lives across its runs; run() does one
+// run's work and returns its time in ms (untimed preparation left out).
+
+struct StoreAppend {
+  double run() {
+    const auto t0 = Clock::now();
     Store s;
     for (const auto& t : titles()) lx::lbxAddString(s.inst, t.c_str());
     benchmark::DoNotOptimize(s.inst->itemCount);
+    return msSince(t0);
   }
-}
-void VectorAppend(benchmark::State& state) {
-  for (auto _ : state) {
+};
+struct VectorAppend {
+  double run() {
+    const auto t0 = Clock::now();
     std::vector<std::string> v;
     for (const auto& t : titles()) v.push_back(t);
     benchmark::DoNotOptimize(v.data());
+    return msSince(t0);
   }
-}
+};
 
-void StoreInsertDelete(benchmark::State& state) {
+struct StoreInsertDelete {
   Store s;
-  for (int i = 0; i < kEdits; ++i) lx::lbxAddString(s.inst, titles()[i].c_str());
-  for (auto _ : state) {
+  StoreInsertDelete() {
+    for (int i = 0; i < kEdits; ++i) lx::lbxAddString(s.inst, titles()[i].c_str());
+  }
+  double run() {
+    const auto t = Clock::now();
     for (int i = 0; i < kEdits; ++i) lx::lbxInsertString(s.inst, s.inst->itemCount / 2, titles()[i].c_str());
     for (int i = 0; i < kEdits; ++i) lx::lbxDeleteString(s.inst, s.inst->itemCount / 2);
+    return msSince(t);
   }
-}
-void VectorInsertDelete(benchmark::State& state) {
-  std::vector<std::string> v(titles().begin(), titles().begin() + kEdits);
-  for (auto _ : state) {
-    for (int i = 0; i < kEdits; ++i) v.insert(v.begin() + v.size() / 2, titles()[i]);
-    for (int i = 0; i < kEdits; ++i) v.erase(v.begin() + v.size() / 2);
+};
+struct VectorInsertDelete {
+  std::vector<std::string> v{titles().begin(), titles().begin() + kEdits};
+  double run() {
+    const auto t = Clock::now();
+    for (int i = 0; i < kEdits; ++i) v.insert(v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), titles()[i]);
+    for (int i = 0; i < kEdits; ++i) v.erase(v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2));
     benchmark::DoNotOptimize(v.data());
+    return msSince(t);
   }
-}
+};
 
-void StoreReadAll(benchmark::State& state) {
+struct StoreReadAll {
   Store s;
-  for (const auto& t : titles()) lx::lbxAddString(s.inst, t.c_str());
   std::string out;
-  for (auto _ : state) {
+  StoreReadAll() {
+    for (const auto& t : titles()) lx::lbxAddString(s.inst, t.c_str());
+  }
+  double run() {
+    const auto t = Clock::now();
     std::size_t sum = 0;
     for (int i = 0; i < kItems; ++i) {
       lx::lbxItemText(s.inst, i, -1, &out);
       sum += out.size();
     }
     benchmark::DoNotOptimize(sum);
+    return msSince(t);
   }
-}
-void VectorReadAll(benchmark::State& state) {
-  std::vector<std::string> v(titles());
+};
+struct VectorReadAll {
+  std::vector<std::string> v{titles()};
   std::string out;
-  for (auto _ : state) {
+  double run() {
+    const auto t = Clock::now();
     std::size_t sum = 0;
     for (int i = 0; i < kItems; ++i) {
-      out.assign(v[i]);
+      out.assign(v[static_cast<size_t>(i)]);
       sum += out.size();
     }
     benchmark::DoNotOptimize(sum);
+    return msSince(t);
   }
-}
+};
 
-void StoreSortedInserts(benchmark::State& state) {
-  for (auto _ : state) {
+struct StoreSortedInserts {
+  double run() {
+    const auto t0 = Clock::now();
     Store s(lx::LBS_SORT);
     for (const auto& t : titles()) lx::lbxAddString(s.inst, t.c_str());
     benchmark::DoNotOptimize(s.inst->itemCount);
+    return msSince(t0);
   }
-}
-void ModelSortedInserts(benchmark::State& state) {
+};
+struct ModelSortedInserts {
   std::vector<QString> q;
-  for (const auto& t : titles()) q.push_back(QString::fromStdString(t));
-  for (auto _ : state) {
+  ModelSortedInserts() {
+    for (const auto& t : titles()) q.push_back(QString::fromStdString(t));
+  }
+  double run() {
+    const auto t0 = Clock::now();
     QStandardItemModel m;
     for (const QString& t : q) {
       int lo = 0, hi = m.rowCount();
@@ -158,53 +187,65 @@ void ModelSortedInserts(benchmark::State& state) {
       m.insertRow(lo, new QStandardItem(t));
     }
     benchmark::DoNotOptimize(m.rowCount());
+    return msSince(t0);
   }
-}
+};
 
-void StoreResort(benchmark::State& state) {
+struct StoreResort {
   Store s;
-  for (const auto& t : titles()) lx::lbxAddString(s.inst, t.c_str());
-  for (auto _ : state) {
-    state.PauseTiming();
+  StoreResort() {
+    for (const auto& t : titles()) lx::lbxAddString(s.inst, t.c_str());
+  }
+  double run() {
     s.inst->store.sorted = 0;
     const lx::LbxSortKey byNumber{-1, 2, 1};  // scramble the order again: descending with case
     lx::lbxSetSortKeys(s.inst, &byNumber, 1);
     lx::lbxResort(s.inst);
     const lx::LbxSortKey key{-1, 1, 0};
     lx::lbxSetSortKeys(s.inst, &key, 1);
-    state.ResumeTiming();
+    const auto t = Clock::now();
     lx::lbxResort(s.inst);
+    return msSince(t);
   }
-}
-void ModelResort(benchmark::State& state) {
+};
+struct ModelResort {
   QStandardItemModel m;
-  for (const auto& t : titles()) m.appendRow(new QStandardItem(QString::fromStdString(t)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    m.sort(0, Qt::DescendingOrder);
-    state.ResumeTiming();
-    m.sort(0, Qt::AscendingOrder);
+  ModelResort() {
+    for (const auto& t : titles()) m.appendRow(new QStandardItem(QString::fromStdString(t)));
   }
+  double run() {
+    m.sort(0, Qt::DescendingOrder);
+    const auto t = Clock::now();
+    m.sort(0, Qt::AscendingOrder);
+    return msSince(t);
+  }
+};
+
+// The store's side against the plain side, alternated `rounds` times.
+template <class Ours, class Plain>
+void pair(benchmark::State& state, const char* name, int rounds, double limit) {
+  Ours ours;
+  Plain plain;
+  for (auto _ : state)
+    benchguard::guard(std::string("listctl_store/") + name, limit, "x", [&] {
+      return benchguard::ratioOfMedians(rounds, [&] { return ours.run(); }, [&] { return plain.run(); });
+    }, &state);
 }
 
-BENCHMARK(StoreAppend)->Unit(benchmark::kMillisecond);
-BENCHMARK(VectorAppend)->Unit(benchmark::kMillisecond);
-BENCHMARK(StoreInsertDelete)->Unit(benchmark::kMillisecond);
-BENCHMARK(VectorInsertDelete)->Unit(benchmark::kMillisecond);
-BENCHMARK(StoreReadAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(VectorReadAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(StoreSortedInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ModelSortedInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(StoreResort)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(ModelResort)->Unit(benchmark::kMillisecond)->Iterations(5);
+void Append(benchmark::State& s) { pair<StoreAppend, VectorAppend>(s, "append_vs_vector", 51, 1.5); }
+void InsertDelete(benchmark::State& s) {
+  pair<StoreInsertDelete, VectorInsertDelete>(s, "insert_delete_vs_vector", 15, 1.5);
+}
+void ReadAll(benchmark::State& s) { pair<StoreReadAll, VectorReadAll>(s, "read_all_vs_vector", 101, 1.5); }
+void SortedInserts(benchmark::State& s) {
+  pair<StoreSortedInserts, ModelSortedInserts>(s, "sorted_inserts_vs_model", 3, 2.0);
+}
+void Resort(benchmark::State& s) { pair<StoreResort, ModelResort>(s, "resort_vs_model", 5, 2.0); }
+
+BENCHMARK(Append)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(InsertDelete)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ReadAll)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SortedInserts)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Resort)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  return benchratio::runWithRatios(argc, argv,
-                                   {{"StoreAppend", "VectorAppend", 1.5},
-                                    {"StoreInsertDelete", "VectorInsertDelete", 1.5},
-                                    {"StoreReadAll", "VectorReadAll", 1.5},
-                                    {"StoreSortedInserts/iterations:3", "ModelSortedInserts/iterations:3", 2.0},
-                                    {"StoreResort/iterations:5", "ModelResort/iterations:5", 2.0}});
-}

@@ -1,6 +1,6 @@
 // The list on screen against Qt's QTableView on the same data, and the
-// saved state of long lists. Each benchmark times ours and its baseline in
-// turn in every iteration of one run and compares the medians:
+// saved state of long lists. Each benchmark is a guarded figure: the ratio
+// of the medians of ours and its baseline, timed in turn in one run:
 //   PaintVsTable      one full paint of a 400 x 300 view of a 3-column list
 //                     with a header at 100,000 rows, against the table's
 //                     render of the same rows; limit 0.75
@@ -16,8 +16,7 @@
 //   LoadGrowth        that load against the load of 100,000 rows; limit 12
 // The list paints into its window's backing image through WM_PAINT; the
 // table renders into an image of the same size. Both run on an offscreen
-// QApplication. Each benchmark reports "ratio", "limit", "ours_ms" and
-// "plain_ms" (the baseline's median) and fails the run over its limit.
+// QApplication.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -30,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/ratio_report.h"
+#include "bench/common/guard.h"
 #include "listctl/core/library.h"
 #include "listctl/core/messages.h"
 #include "listctl/state/saved_state.h"
@@ -102,55 +101,56 @@ void paintList(pw::HWND h) {
   pw::UpdateWindow(h);
 }
 
-using benchratio::reportMedians;
-using benchratio::timedMs;
+using benchguard::timeMs;
+
+// A guarded ratio of the medians of `rounds` alternated runs.
+void ratio(benchmark::State& state, const char* name, double limit, int rounds, const benchguard::Run& ours,
+           const benchguard::Run& base) {
+  for (auto _ : state)
+    benchguard::guard(std::string("listctl_view/") + name, limit, "x",
+                      [&] { return benchguard::ratioOfMedians(rounds, ours, base); }, &state);
+}
 
 void PaintVsTable(benchmark::State& state) {
   pw::HWND h = makeList(100000);
   Table t(100000);
-  std::vector<double> ours, base;
-  for (auto _ : state) {
-    ours.push_back(timedMs([&] { paintList(h); }));
-    base.push_back(timedMs([&] { t.paint(); }));
-  }
+  ratio(state, "paint_vs_table", 0.75, 300, [&] { return timeMs([&] { paintList(h); }); },
+        [&] { return timeMs([&] { t.paint(); }); });
   pw::DestroyWindow(h);
-  reportMedians(state, ours, base, 0.75, "a paint takes more than 0.75 times the table's");
 }
 
 void PaintGrowth(benchmark::State& state) {
   pw::HWND many = makeList(100000), few = makeList(100);
-  std::vector<double> ours, base;
-  for (auto _ : state) {
-    ours.push_back(timedMs([&] { paintList(many); }));
-    base.push_back(timedMs([&] { paintList(few); }));
-  }
+  ratio(state, "paint_100000_rows_vs_100", 1.25, 300, [&] { return timeMs([&] { paintList(many); }); },
+        [&] { return timeMs([&] { paintList(few); }); });
   pw::DestroyWindow(many);
   pw::DestroyWindow(few);
-  reportMedians(state, ours, base, 1.25, "a paint of 100,000 rows takes more than 1.25 times one of 100");
 }
 
 void ScrollVsTable(benchmark::State& state) {
   pw::HWND h = makeList(100000);
   Table t(100000);
-  std::vector<double> ours, base;
-  for (auto _ : state) {
-    pw::SendMessage(h, pw::WM_VSCROLL, 6 /* SB_TOP */, 0);
-    ours.push_back(timedMs([&] { pw::SendMessage(h, pw::WM_VSCROLL, 7 /* SB_BOTTOM */, 0); }));
-    t.view.scrollToTop();
-    t.paint();
-    base.push_back(timedMs([&] {
-      t.view.scrollToBottom();
-      t.paint();
-    }));
-  }
+  ratio(
+      state, "scroll_to_end_vs_table", 0.75, 300,
+      [&] {
+        pw::SendMessage(h, pw::WM_VSCROLL, 6 /* SB_TOP */, 0);
+        return timeMs([&] { pw::SendMessage(h, pw::WM_VSCROLL, 7 /* SB_BOTTOM */, 0); });
+      },
+      [&] {
+        t.view.scrollToTop();
+        t.paint();
+        return timeMs([&] {
+          t.view.scrollToBottom();
+          t.paint();
+        });
+      });
   pw::DestroyWindow(h);
-  reportMedians(state, ours, base, 0.75, "a scroll to the end takes more than 0.75 times the table's");
 }
 
 // Saves the state of list `h`, once.
 double saveMs(pw::HWND h) {
   pw::HGLOBAL blob = nullptr;
-  const double ms = timedMs([&] { blob = reinterpret_cast<pw::HGLOBAL>(pw::SendMessage(h, lx::kMsgSaveState, 0, 0)); });
+  const double ms = timeMs([&] { blob = reinterpret_cast<pw::HGLOBAL>(pw::SendMessage(h, lx::kMsgSaveState, 0, 0)); });
   benchmark::DoNotOptimize(blob);
   pw::GlobalFree(blob);
   return ms;
@@ -172,56 +172,40 @@ struct Loaded {
     pw::GlobalFree(blob);
     pw::DestroyWindow(target);
   }
-  bool ok = true;
   double loadMs() {
-    return timedMs([&] {
-      ok = pw::SendMessage(target, lx::kMsgLoadState, 0, reinterpret_cast<pw::LPARAM>(blob)) == 0 && ok;
+    bool loaded = false;
+    const double ms = timeMs([&] {
+      loaded = pw::SendMessage(target, lx::kMsgLoadState, 0, reinterpret_cast<pw::LPARAM>(blob)) == 0;
     });
+    return loaded ? ms : -1;
   }
 };
 
 void SaveGrowth(benchmark::State& state) {
   pw::HWND many = makeList(100000), few = makeList(10000);
-  std::vector<double> ours, base;
-  for (auto _ : state) {
-    ours.push_back(saveMs(many));
-    base.push_back(saveMs(few));
-  }
+  ratio(state, "save_100000_rows_vs_10000", 12, 15, [&] { return saveMs(many); }, [&] { return saveMs(few); });
   pw::DestroyWindow(many);
   pw::DestroyWindow(few);
-  reportMedians(state, ours, base, 12, "saving 10 times the rows takes more than 12 times as long");
 }
 
 void LoadVsSave(benchmark::State& state) {
   Loaded load(1000000);
   pw::HWND h = makeList(1000000);
-  std::vector<double> ours, base;
-  for (auto _ : state) {
-    ours.push_back(load.loadMs());
-    base.push_back(saveMs(h));
-  }
+  ratio(state, "load_vs_save_1000000_rows", 1.5, 5, [&] { return load.loadMs(); }, [&] { return saveMs(h); });
   pw::DestroyWindow(h);
-  if (!load.ok) return state.SkipWithError("the state did not load");
-  reportMedians(state, ours, base, 1.5, "loading takes more than 1.5 times saving");
 }
 
 void LoadGrowth(benchmark::State& state) {
   Loaded many(1000000), few(100000);
-  std::vector<double> ours, base;
-  for (auto _ : state) {
-    ours.push_back(many.loadMs());
-    base.push_back(few.loadMs());
-  }
-  if (!many.ok || !few.ok) return state.SkipWithError("the state did not load");
-  reportMedians(state, ours, base, 12, "loading 10 times the rows takes more than 12 times as long");
+  ratio(state, "load_1000000_rows_vs_100000", 12, 7, [&] { return many.loadMs(); }, [&] { return few.loadMs(); });
 }
 
-BENCHMARK(PaintVsTable)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(PaintGrowth)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(ScrollVsTable)->Unit(benchmark::kMillisecond)->Iterations(300);
-BENCHMARK(SaveGrowth)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(LoadVsSave)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(LoadGrowth)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(PaintVsTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PaintGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ScrollVsTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SaveGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LoadVsSave)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(LoadGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -229,10 +213,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   lx::LibraryEntry(module(), lx::DLL_PROCESS_ATTACH);
-  benchmark::Initialize(&argc, argv);
-  benchratio::Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int rc = benchguard::runBenchmarks(argc, argv);
   lx::LibraryEntry(module(), lx::DLL_PROCESS_DETACH);
-  return reporter.failed ? 1 : 0;
+  return rc;
 }

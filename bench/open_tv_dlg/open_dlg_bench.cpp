@@ -1,5 +1,5 @@
 // The catalogue with 500 and 5,000 installed books, against the plain work
-// it cannot avoid, timed in turn in every iteration of one run:
+// it cannot avoid, timed in turn in one run:
 //   BM_OpenVsPlain     opening the dialog (its own code reads the installed
 //                      books' information and fills the lists) against
 //                      reading the information files once each with the
@@ -11,9 +11,8 @@
 //   BM_FilterVsRefill  ticking or unticking a difficulty row (Space on the
 //                      filter list) against a plain refill of the rows the
 //                      filter then lists; limit 1.2
-// Each reports the ratio of the median times as the counter "ratio" with
-// its "limit" (and the medians as "ours_ms" and "plain_ms") and fails when
-// the ratio is over its limit; the program then exits with 1.
+// Each is a guarded figure: the ratio of the medians of runs alternated
+// with the plain work; the program exits with 1 when one is over its limit.
 //
 // The books are written by the player's own information writer into a
 // data path inside a private world (HOME, XDG folders and the
@@ -33,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/common/ratio_report.h"
+#include "bench/common/guard.h"
 #include "listctl/core/library.h"
 #include "listctl/core/messages.h"
 #include "listctl/props/exports.h"
@@ -189,29 +188,29 @@ struct PlainList {
   }
 };
 
+using benchguard::msSince;
 using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-using benchratio::reportMedians;
 
 void BM_OpenVsPlain(benchmark::State& state) {
   const int books = static_cast<int>(state.range(0));
   if (!haveBooks(state, books)) return;
-  std::vector<double> ours, base;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    {
-      auto dlg = std::make_unique<COrv_OpenTvDlg>();
-      ours.push_back(msSince(t));
-      if (dlg->ListedCodes().size() != static_cast<size_t>(books))
-        return state.SkipWithError("the dialog does not list every book");
-    }
+  const auto ours = [&] {
+    const auto t = Clock::now();
+    auto dlg = std::make_unique<COrv_OpenTvDlg>();
+    const double ms = msSince(t);
+    return dlg->ListedCodes().size() == static_cast<size_t>(books) ? ms : -1;
+  };
+  const auto base = [&] {
     PlainList plain;
-    t = Clock::now();
+    const auto t = Clock::now();
     plain.fill(plainRead(), COrv_CatalogueFilter());
-    base.push_back(msSince(t));
-    if (pw::SendMessage(plain.list, lx::LB_GETCOUNT, 0, 0) != books) return state.SkipWithError("plain fill");
-  }
-  reportMedians(state, ours, base, 1.2, "opening takes more than 1.2 times the plain reading and filling");
+    const double ms = msSince(t);
+    return pw::SendMessage(plain.list, lx::LB_GETCOUNT, 0, 0) == books ? ms : -1;
+  };
+  const int rounds = books >= 5000 ? 10 : 20;
+  for (auto _ : state)
+    benchguard::guard("open_tv_dlg/open_vs_plain_read_and_fill/" + std::to_string(books), 1.2, "x",
+                      [&] { return benchguard::ratioOfMedians(rounds, ours, base); }, &state);
 }
 
 // The reading alone: the catalogue's reading of the installed books'
@@ -220,17 +219,12 @@ void BM_ReadVsPlain(benchmark::State& state) {
   const int books = static_cast<int>(state.range(0));
   if (!haveBooks(state, books)) return;
   orv::views::InstalledCatalogue catalogue;
-  std::vector<double> ours, base;
-  for (auto _ : state) {
-    auto t = Clock::now();
-    const size_t read = catalogue.ReadBooks().size();
-    ours.push_back(msSince(t));
-    t = Clock::now();
-    const size_t plain = plainRead().size();
-    base.push_back(msSince(t));
-    if (read != static_cast<size_t>(books) || plain != read) return state.SkipWithError("not every book read");
-  }
-  reportMedians(state, ours, base, 1.2, "reading takes more than 1.2 times the plain read");
+  const auto ours = benchguard::timed([&] { return catalogue.ReadBooks().size() == static_cast<size_t>(books); });
+  const auto base = benchguard::timed([&] { return plainRead().size() == static_cast<size_t>(books); });
+  const int rounds = books >= 5000 ? 10 : 20;
+  for (auto _ : state)
+    benchguard::guard("open_tv_dlg/read_vs_plain_read/" + std::to_string(books), 1.2, "x",
+                      [&] { return benchguard::ratioOfMedians(rounds, ours, base); }, &state);
 }
 
 void BM_FilterVsRefill(benchmark::State& state) {
@@ -241,28 +235,40 @@ void BM_FilterVsRefill(benchmark::State& state) {
   PlainList plain;
   const std::vector<CatalogueBook> books = plainRead();
   COrv_CatalogueFilter filter;
-  std::vector<double> ours, base;
-  for (auto _ : state) {
-    // Space on row 1: ticked (a fifth of the books), then unticked (all).
-    auto t = Clock::now();
+  // Space on row 1 ticks (a fifth of the books) and unticks (all) in turn,
+  // on the dialog and on the plain filter alike; whichever side runs second
+  // in a round finds both lists with the same rows.
+  int oursToggles = 0, baseToggles = 0;
+  const auto same = [&] {
+    return oursToggles != baseToggles ||
+           dlg.ListedCodes().size() == static_cast<size_t>(pw::SendMessage(plain.list, lx::LB_GETCOUNT, 0, 0));
+  };
+  const auto ours = [&] {
+    const auto t = Clock::now();
     pw::SendMessage(levels, pw::WM_KEYDOWN, 32, 0);
-    ours.push_back(msSince(t));
+    const double ms = msSince(t);
+    ++oursToggles;
+    return same() ? ms : -1;
+  };
+  const auto base = [&] {
     filter.Toggle(COrv_CatalogueFilter::kDifficulty, 1);
-    t = Clock::now();
+    const auto t = Clock::now();
     plain.fill(books, filter);
-    base.push_back(msSince(t));
-    if (dlg.ListedCodes().size() != static_cast<size_t>(pw::SendMessage(plain.list, lx::LB_GETCOUNT, 0, 0)))
-      return state.SkipWithError("the dialog and the plain list differ");
-  }
-  reportMedians(state, ours, base, 1.2, "a filter change takes more than 1.2 times a plain refill");
+    const double ms = msSince(t);
+    ++baseToggles;
+    return same() ? ms : -1;
+  };
+  for (auto _ : state)
+    benchguard::guard("open_tv_dlg/filter_change_vs_plain_refill/500", 1.2, "x",
+                      [&] { return benchguard::ratioOfMedians(100, ours, base); }, &state);
 }
 
 // In this order: the books written for a case are kept for the next.
-BENCHMARK(BM_OpenVsPlain)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_ReadVsPlain)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_FilterVsRefill)->Unit(benchmark::kMillisecond)->Iterations(100);
-BENCHMARK(BM_OpenVsPlain)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ReadVsPlain)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenVsPlain)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadVsPlain)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FilterVsRefill)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenVsPlain)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReadVsPlain)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -272,12 +278,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   lx::LibraryEntry(module(), lx::DLL_PROCESS_ATTACH);
   g_ready = world;
-  benchmark::Initialize(&argc, argv);
-  benchratio::Reporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const int rc = benchguard::runBenchmarks(argc, argv);
   lx::LibraryEntry(module(), lx::DLL_PROCESS_DETACH);
   std::error_code ec;
   fs::remove_all(g_world, ec);
-  return reporter.failed ? 1 : 0;
+  return rc;
 }

@@ -2,17 +2,15 @@
 // monitor, through the main frame's command table and audio commands, on a
 // book installed from a packet, against the wave-out engine's own play
 // start on the same Echomark in the same run.
-//   EngineStart       a fresh engine: Play, then Reset and Close as every
-//                     stop does; call to the first loud sample heard.
-//   KeyToFirstSample  a fresh main frame: the F8 shortcut fired, then F10;
-//                     shortcut to the first loud sample heard. The first
-//                     play after start-up is one of the plays measured.
-// Each reports its median as the time per iteration (so the ratio line
-// compares medians), and median, p95 and the first play in ms. Both
-// figures keep the monitor's own lag in, which both share. The program
-// plays on a null sink of its own; a run that hears fewer plays than it
-// started is refused, and the program fails when a ratio is over its limit
-// or cannot be made.
+//   the engine   Play, then Reset and Close as every stop does; call to the
+//                first loud sample heard.
+//   the key      a fresh main frame: the F8 shortcut fired, then F10;
+//                shortcut to the first loud sample heard. The first play
+//                after start-up is one of the plays measured.
+// The two alternate, and the guarded figure is the ratio of their medians
+// (limit 1.3). Both keep the monitor's own lag in, which both share. The
+// program plays on a null sink of its own; a run that hears fewer plays
+// than it started is refused, and the program then fails.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/common/ratio_report.h"
+#include "bench/common/guard.h"
 #include "platform/audio/dispatcher.h"
 #include "platform/testing/qt_null_sink.h"
 #include "platform/testing/sandbox.h"
@@ -40,12 +38,6 @@
 namespace {
 
 constexpr int kPlays = 30;
-
-double quantile(std::vector<double> v, double q) {
-  if (v.empty()) return -1;
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
-}
 
 // Made by main, inside the application's lifetime.
 tvaudio::MonitorCapture* g_monitor = nullptr;
@@ -61,48 +53,6 @@ double heardAfter(size_t from, int64_t start) {
   return static_cast<double>(m.timeOf(m.firstLoud(from)) - start) / 1000.0;
 }
 
-// The figures of `ms`, one per play heard, of `started` plays. A play not
-// heard is no figure: a run that heard fewer plays than it started is
-// refused (the sink lost them, or something else played on it).
-bool report(benchmark::State& state, const std::vector<double>& ms, int started) {
-  if (static_cast<int>(ms.size()) < started) {
-    const std::string why = "heard " + std::to_string(ms.size()) + " of " + std::to_string(started) +
-                            " plays: the run is refused";
-    state.SkipWithError(why.c_str());
-    return false;
-  }
-  state.counters["median_ms"] = quantile(ms, 0.5);
-  state.counters["p95_ms"] = quantile(ms, 0.95);
-  state.counters["first_ms"] = ms.empty() ? -1 : ms.front();
-  state.counters["plays_heard"] = static_cast<double>(ms.size());
-  return true;
-}
-
-void EngineStart(benchmark::State& state) {
-  COrv_WavePlay wave;
-  if (!wave.LoadFile(book().QuotePlayer().GetWaveFileName())) {
-    state.SkipWithError("the Echomark's wave does not load");
-    return;
-  }
-  for (auto _ : state) {
-    std::vector<double> ms;
-    COrv_WaveOutWnd engine;
-    for (int i = 0; i < kPlays; ++i) {
-      const size_t from = monitor().samples().size();
-      const int64_t start = tvaudio::nowUs();
-      engine.Play(&wave, 0.0f, 100.0f, true);
-      const double heard = heardAfter(from, start);
-      if (heard >= 0) ms.push_back(heard);
-      engine.Reset();
-      engine.UnprepareHeader();
-      engine.Close();
-      tvaudio::pumpFor(60);
-    }
-    if (!report(state, ms, kPlays)) return;
-    state.SetIterationTime(quantile(ms, 0.5) / 1000.0);
-  }
-}
-
 struct OneBook : TalvaneDocuments {
   bool OpenDocumentFile(const std::string&) override { return true; }
   bool HasActiveDocument() const override { return true; }
@@ -115,36 +65,56 @@ QShortcut* shortcut(CMainFrame& frame, const char* key) {
   return nullptr;
 }
 
-void KeyToFirstSample(benchmark::State& state) {
+// The frame's play and the engine's, alternated: the frame plays first, so
+// that its first play is the first of the process.
+void KeyVsEngine(benchmark::State& state) {
+  COrv_WavePlay wave;
+  if (!wave.LoadFile(book().QuotePlayer().GetWaveFileName()))
+    return state.SkipWithError("the Echomark's wave does not load");
   OneBook documents;
-  for (auto _ : state) {
-    std::vector<double> ms;
-    FrameServices services;
-    services.createDdeServer = [] { return true; };
-    services.documents = &documents;
-    services.playBook = &book();
-    CMainFrame frame(services);
-    if (!frame.OnCreate() || !shortcut(frame, "F8") || !shortcut(frame, "F10")) {
-      state.SkipWithError("no frame or no F8");
-      return;
-    }
-    for (int i = 0; i < kPlays; ++i) {
-      const size_t from = monitor().samples().size();
-      const int64_t start = tvaudio::nowUs();
-      emit shortcut(frame, "F8")->activated();
-      const double heard = heardAfter(from, start);
-      if (heard >= 0) ms.push_back(heard);
-      emit shortcut(frame, "F10")->activated();
-      tvaudio::pumpFor(60);
-    }
-    if (!report(state, ms, kPlays)) return;
-    state.SetIterationTime(quantile(ms, 0.5) / 1000.0);
-  }
+  FrameServices services;
+  services.createDdeServer = [] { return true; };
+  services.documents = &documents;
+  services.playBook = &book();
+  CMainFrame frame(services);
+  QShortcut* play = frame.OnCreate() ? shortcut(frame, "F8") : nullptr;
+  QShortcut* stop = shortcut(frame, "F10");
+  if (play == nullptr || stop == nullptr) return state.SkipWithError("no frame or no F8");
+  COrv_WaveOutWnd engine;
+  double first = -1;
+  // A play not heard is no figure: the run is refused (the sink lost it,
+  // or something else played on it).
+  const auto key = [&] {
+    const size_t from = monitor().samples().size();
+    const int64_t start = tvaudio::nowUs();
+    emit play->activated();
+    const double heard = heardAfter(from, start);
+    emit stop->activated();
+    tvaudio::pumpFor(60);
+    if (first < 0) first = heard;
+    return heard;
+  };
+  const auto direct = [&] {
+    const size_t from = monitor().samples().size();
+    const int64_t start = tvaudio::nowUs();
+    engine.Play(&wave, 0.0f, 100.0f, true);
+    const double heard = heardAfter(from, start);
+    engine.Reset();
+    engine.UnprepareHeader();
+    engine.Close();
+    tvaudio::pumpFor(60);
+    return heard;
+  };
+  for (auto _ : state)
+    benchguard::guard("play_latency/key_to_first_sample_vs_engine", 1.3, "x", [&] {
+      benchguard::Figure f = benchguard::ratioOfMedians(kPlays, key, direct);
+      if (!f.error.empty()) f.error = "a play was not heard: the run is refused";
+      else f.details += "; the first play after start-up " + benchguard::number(first) + " ms";
+      return f;
+    }, &state);
 }
 
-// The frame first, so that its first play is the first of the process.
-BENCHMARK(KeyToFirstSample)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(EngineStart)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(KeyVsEngine)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -179,8 +149,7 @@ int main(int argc, char** argv) {
     tvaudio::pumpFor(300);
     g_monitor = capture.get();
     g_book = installed.get();
-    rc = benchratio::runWithRatios(argc, argv, {{"KeyToFirstSample/iterations:1/manual_time",
-                                                 "EngineStart/iterations:1/manual_time", 1.3}});
+    rc = benchguard::runBenchmarks(argc, argv);
     g_book = nullptr;
     g_monitor = nullptr;
     capture->stop();
