@@ -11,6 +11,7 @@
 
 #include "platform/profile/ini_text.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/pasted_text.h"
 #include "player/env/users.h"
 #include "shared/skin/orv_skin_frame.h"
 
@@ -40,6 +41,7 @@ COrv_LoginDlg::COrv_LoginDlg(int mode, QWidget* parent)
   m_newPassword2->setEchoMode(QLineEdit::Password);
   m_newPassword2->setMaxLength(static_cast<int>(kMaxPasswordChars));
   form->addRow(QStringLiteral("Repeat password:"), m_newPassword2);
+  for (QLineEdit* edit : {m_password, m_newUser, m_newPassword, m_newPassword2}) plat::ui::GuardLineEdit(edit);
   layout->addLayout(form);
 
   auto* row = new QHBoxLayout;

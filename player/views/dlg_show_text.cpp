@@ -12,7 +12,7 @@
 #include "shared/language/orv_language.h"
 #include "shared/skin/orv_skin_frame.h"
 
-COrv_ShowText::COrv_ShowText(QWidget* parent) : QTextEdit(parent) {
+COrv_ShowText::COrv_ShowText(QWidget* parent) : PlainTextPaste<QTextEdit>(parent) {
   setReadOnly(true);
   setUndoRedoEnabled(false);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
