@@ -5,14 +5,19 @@
 // clicks, wheel turns, drags and typed words over every window that is
 // open, each window getting its share, while every dialog of the player is
 // opened on purpose in turn (every menu entry, every button of the book
-// window, every page of the preferences).
+// window and of its audio panels, every page and button of the
+// preferences, the catalogue, the installation, help, Brindle, the log-in
+// answered with right and wrong passwords, boxes closed by Escape, close
+// requests and their buttons).
 //
-// A run fails on a crash, on a main thread that does not answer within two
-// seconds, on a learner file that does not read or that disagrees with
-// another, and on temporary files left after a clean exit. Every action is
-// written, with its seed and number, to random-input/seed-<n>.log in the
-// build folder; TALVANE_SOAK_SEED=<n> replays a seed (TALVANE_SOAK_ACTIONS
-// bounds its actions), TALVANE_SOAK_SECONDS lengthens the long run.
+// A run fails on a crash of the player or of Brindle, on a main thread that
+// does not answer within two seconds, on a learner file that does not read
+// or that disagrees with another, and on temporary files or sockets left
+// after a clean exit. Every action is written, with its seed and number, to
+// random-input/seed-<n>.log in the build folder; TALVANE_SOAK_SEED=<n>
+// replays a seed (TALVANE_SOAK_ACTIONS bounds its actions),
+// TALVANE_SOAK_SHOTS=1 keeps a screenshot per step of the tour, and
+// TALVANE_SOAK_SECONDS turns on the long run.
 //
 // The player runs in a mount namespace where only its world can be
 // written and the machine's home folders are hidden.
