@@ -14,7 +14,7 @@
 // does not answer within two seconds, on a learner file that does not read
 // or that disagrees with another, and on temporary files or sockets left
 // after a clean exit. Every action is written, with its seed and number, to
-// random-input/seed-<n>.log in the build folder; TALVANE_SOAK_SEED=<n>
+// random-input/<case>-seed-<n>.log in the build folder; TALVANE_SOAK_SEED=<n>
 // replays a seed (TALVANE_SOAK_ACTIONS bounds its actions),
 // TALVANE_SOAK_SHOTS=1 keeps a screenshot per step of the tour, and
 // TALVANE_SOAK_SECONDS turns on the long run.
@@ -199,7 +199,7 @@ class RandomInput : public ::testing::Test {
     std::mt19937 rng;
     std::ofstream record;
     long actions = 0, sessions = 0, cleanExits = 0;
-    int prefsPages = 0;  // pages of the preferences shown so far
+    int prefsPages = 0;  // rows of the preferences' tree shown so far
     int panelButtons = 0;  // panel buttons pressed so far
     std::map<QString, long> share;  // actions per window name
     std::set<QString> seen;         // every window name met
@@ -534,7 +534,9 @@ class RandomInput : public ::testing::Test {
       // The page tree holds the focus first: walk it down to a page, and
       // now and then press one of the page's buttons (the data paths, the
       // user, the jingle).
-      const int page = r.prefsPages++ % 9;
+      // The tree's rows: its groups and their pages, all unfolded.
+      constexpr int kTreeRows = 14;
+      const int page = r.prefsPages++ % kTreeRows;
       note(r, "tour prefs-pages: page " + std::to_string(page + 1));
       desktop.key("Home");
       for (int i = 0; i < page; ++i) desktop.key("Down");
@@ -589,11 +591,18 @@ class RandomInput : public ::testing::Test {
     }
   }
 
+  // The name of a seed's record: the test's and the seed's, so that cases
+  // running the same seed side by side keep records of their own.
+  static std::string recordName(unsigned seed) {
+    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-seed-" +
+           std::to_string(seed);
+  }
+
   // With TALVANE_SOAK_SHOTS set, a screenshot of the desktop at each step
   // of the tour, in the seed's folder beside its record.
   void shot(Run& r, const std::string& what) {
     if (env("TALVANE_SOAK_SHOTS").empty()) return;
-    const fs::path folder = records / ("seed-" + std::to_string(r.seed));
+    const fs::path folder = records / recordName(r.seed);
     fs::create_directories(folder);
     desktop.screenshot(folder / (std::to_string(r.actions) + "-" + what + ".png"));
   }
@@ -721,7 +730,7 @@ class RandomInput : public ::testing::Test {
   // fault: whether it made the same move again is told, not required.
   void replay(const KeptSeed& k) {
     const std::string failure = soak(k.seed, 300, k.actions, k.paste);
-    const std::string record = tvtest::readFile(records / ("seed-" + std::to_string(k.seed) + ".log"));
+    const std::string record = tvtest::readFile(records / (recordName(k.seed) + ".log"));
     std::cout << "the replay " << (record.find(k.move) != std::string::npos ? "made" : "did not make")
               << " the move \"" << k.move << "\" again\n";
     EXPECT_TRUE(failure.empty()) << failure;
@@ -734,7 +743,7 @@ class RandomInput : public ::testing::Test {
     r.seed = seed;
     r.paste = paste;
     r.rng.seed(seed);
-    const fs::path recordFile = records / ("seed-" + std::to_string(seed) + ".log");
+    const fs::path recordFile = records / (recordName(seed) + ".log");
     r.record.open(recordFile, std::ios::trunc);
     QElapsedTimer t;
     t.start();
