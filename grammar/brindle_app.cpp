@@ -7,6 +7,7 @@
 #include "grammar/page_store.h"
 #include "platform/fs/program_folder.h"
 #include "platform/ipc/activate_window.h"
+#include "platform/ui/focus_return.h"
 #include "shared/language/orv_language.h"
 #include "shared/pages/work_folder.h"
 
@@ -42,6 +43,8 @@ bool CBrindleApp::InitInstance() {
     return false;
   }
 
+  // Whatever window closes, the keyboard focus goes back to the one before.
+  plat::ui::installFocusReturn();
   auto* view = new CBrindleBrowse(std::move(store));
   m_frame = std::make_unique<CMainFrame>(view);
   m_frame->OnCreate(m_options.service != nullptr ? m_options.service : CMainFrame::kServiceName);

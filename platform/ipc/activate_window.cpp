@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "platform/ui/focus_return.h"
+
 namespace plat::ipc {
 
 void activateTopLevel(QWidget* window) {
@@ -12,6 +14,8 @@ void activateTopLevel(QWidget* window) {
   else if (!top->isVisible())
     top->show();
   top->raise();
+  // The asking program's window gets the focus back when this one closes.
+  plat::ui::rememberFocusOfOtherProgram(top);
   top->activateWindow();
 }
 

@@ -38,6 +38,16 @@ ViewerState& state() {
   return s;
 }
 
+struct TextsState {
+  std::mutex mutex;
+  HelpTexts texts;
+};
+
+TextsState& texts() {
+  static TextsState s;
+  return s;
+}
+
 // Characters 0x80-0x9F of CP1252; the rest of the code page is Latin-1.
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -204,6 +214,16 @@ HelpViewer* setCurrentHelpViewer(HelpViewer* viewer) {
   HelpViewer* previous = s.set;
   s.set = viewer;
   return previous;
+}
+
+void setHelpTexts(HelpTexts t) {
+  std::lock_guard lock(texts().mutex);
+  texts().texts = std::move(t);
+}
+
+HelpTexts helpTexts() {
+  std::lock_guard lock(texts().mutex);
+  return texts().texts;
 }
 
 bool HtmlHelp(const HelpRequest& request) { return currentHelpViewer().display(request); }

@@ -81,6 +81,14 @@ class ScopedHelpViewer {
   HelpViewer* previous_;
 };
 
+// The viewer's own words, which the program sets in its interface language
+// (English until it does): the line shown for a search that found nothing.
+struct HelpTexts {
+  std::string noMatches = "No topics found.";
+};
+void setHelpTexts(HelpTexts texts);
+HelpTexts helpTexts();
+
 // The HtmlHelp-shaped call: goes to the current viewer.
 bool HtmlHelp(const HelpRequest& request);
 

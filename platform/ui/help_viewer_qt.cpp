@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,15 +27,50 @@ std::string utf8(const QString& s) {
   return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
-QString listPage(const QString& heading, const stdfs::path& folder, const std::vector<HelpPage>& pages) {
-  QString html = QStringLiteral("<html><body><h2>") + heading.toHtmlEscaped() + QStringLiteral("</h2><ul>");
+// A heading and the pages as links; `none` stands in for an empty list.
+QString listPage(const QString& heading, const stdfs::path& folder, const std::vector<HelpPage>& pages,
+                 const QString& none = QStringLiteral("-")) {
+  QString html = QStringLiteral("<html><body><h2>") + heading.toHtmlEscaped() + QStringLiteral("</h2>");
+  if (pages.empty()) return html + QStringLiteral("<p>") + none.toHtmlEscaped() + QStringLiteral("</p></body></html>");
+  html += QStringLiteral("<ul>");
   for (const HelpPage& p : pages) {
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString((folder / stdfs::path(p.path)).string()));
     html += QStringLiteral("<li><a href=\"") + url.toString(QUrl::FullyEncoded).toHtmlEscaped() +
             QStringLiteral("\">") + qs(p.title).toHtmlEscaped() + QStringLiteral("</a></li>");
   }
-  if (pages.empty()) html += QStringLiteral("<li>-</li>");
   return html + QStringLiteral("</ul></body></html>");
+}
+
+bool isHelpWindow(const QWidget* w);
+
+// The program's window that help is asked from: the active one, else a
+// main window that is shown.
+const QWidget* askingWindow() {
+  const QWidget* active = QApplication::activeWindow();
+  if (active != nullptr && !isHelpWindow(active)) return active;
+  for (const QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowType() == Qt::Window && !isHelpWindow(top)) return top;
+  return nullptr;
+}
+
+// Centres `window` over `over`, or on the screen without one, and keeps it
+// whole inside the screen's free area: a window manager's title bar never
+// ends above the screen. Before the first show the frame is not known yet;
+// room is kept for a usual one.
+void placeOver(QWidget* window, const QWidget* over) {
+  QScreen* screen = over != nullptr ? over->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect free = screen->availableGeometry();
+  const QSize frame(16, 40);
+  window->resize(window->size().boundedTo(free.size() - frame));
+  // move() places the frame's corner.
+  QRect r(QPoint(0, 0), window->size() + frame);
+  r.moveCenter(over != nullptr ? over->frameGeometry().center() : free.center());
+  if (r.right() > free.right()) r.moveRight(free.right());
+  if (r.bottom() > free.bottom()) r.moveBottom(free.bottom());
+  if (r.left() < free.left()) r.moveLeft(free.left());
+  if (r.top() < free.top()) r.moveTop(free.top());
+  window->move(r.topLeft());
 }
 
 }  // namespace
@@ -69,6 +106,12 @@ class QtHelpWindow : public QWidget {
     connect(index, &QPushButton::clicked, this, [this] { showIndex(); });
     connect(go, &QPushButton::clicked, this, [this] { runSearch(false); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { runSearch(false); });
+    // Escape and Ctrl+W close the window from anywhere in it; without a
+    // window manager nothing else does.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+      auto* shortcut = new QShortcut(key, this);
+      connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
   }
 
   void setFolder(const stdfs::path& folder) {
@@ -105,7 +148,7 @@ class QtHelpWindow : public QWidget {
   void runSearch(bool titlesOnly) {
     const std::string query = utf8(search_->text());
     showGenerated(listPage(QStringLiteral("Search: ") + search_->text(), folder_.folder(),
-                           folder_.search(query, titlesOnly)));
+                           folder_.search(query, titlesOnly), qs(helpTexts().noMatches)));
   }
   void showFile(const stdfs::path& file, const std::string& anchor) {
     QUrl url = QUrl::fromLocalFile(QString::fromStdString(file.string()));
@@ -128,6 +171,10 @@ class QtHelpWindow : public QWidget {
   QLineEdit* search_ = nullptr;
   std::string file_;
 };
+
+namespace {
+bool isHelpWindow(const QWidget* w) { return dynamic_cast<const QtHelpWindow*>(w) != nullptr; }
+}  // namespace
 
 struct QtHelpViewer::Windows {
   std::map<std::string, QPointer<QtHelpWindow>> byType;
@@ -165,6 +212,7 @@ bool QtHelpViewer::display(const HelpRequest& request) {
   if (!w) {
     w = new QtHelpWindow;
     windows_->byType[address.windowType] = w;
+    placeOver(w, askingWindow());
   }
   w->setFolder(address.folder);
   switch (request.command) {

@@ -17,6 +17,7 @@
 #include "platform/ipc/activate_window.h"
 #include "platform/ipc/atoms.h"
 #include "platform/text/shown_text.h"
+#include "platform/ui/focus_return.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/test_mode.h"
 #include "player/env/current_user.h"
@@ -247,7 +248,13 @@ bool COrv_App::InitInstance(const std::vector<std::string>& args) {
   // Typed characters go to the typing pane of the active Talvane window.
   m_charRouter = std::make_unique<orv::views::TypedCharRouter>();
   if (qApp) qApp->installEventFilter(m_charRouter.get());
-  if (m_services.showFrame) m_frame->show();
+  // Whatever window closes, the keyboard focus goes back to the one before.
+  if (qApp) plat::ui::installFocusReturn();
+  if (m_services.showFrame) {
+    m_frame->show();
+    // Without a window manager nothing else gives the new window the keys.
+    m_frame->activateWindow();
+  }
 
   if (m_cmd.m_bNumber) m_frame->FrameState().SetUserNumber(m_cmd.m_nNumber);
   InitHelp(m_help, kHelpLanguageStored);

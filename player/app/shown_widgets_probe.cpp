@@ -119,8 +119,10 @@ void logWidget(const QWidget* w, const QString& window, std::string& out) {
     for (const QAction* a : menu->actions()) {
       if (a->isSeparator() || !a->isVisible()) continue;
       const QRect r = menu->actionGeometry(const_cast<QAction*>(a));
+      // The entry that the arrows have reached is named "active".
       out += format({"menu entry", window, QRect(menu->mapToGlobal(r.topLeft()), r.size()),
-                     a->isEnabled() ? (a->isChecked() ? "c" : "-") : "d", {}, a->text(), {}});
+                     a->isEnabled() ? (a->isChecked() ? "c" : "-") : "d",
+                     a == menu->activeAction() ? QStringLiteral("active") : QString(), a->text(), {}});
     }
   }
 }
@@ -148,6 +150,12 @@ void LogShownWidgets(const std::string& tag) {
     for (const QWidget* w : top->findChildren<QWidget*>()) {
       if (w->isVisible()) logWidget(w, window, out);
     }
+  }
+  // Where the keys go: the active window and the control with the focus.
+  if (const QWidget* focus = QApplication::focusWidget()) {
+    const QWidget* active = QApplication::activeWindow();
+    out += format({"focus", active != nullptr ? active->windowTitle() : QString(), globalRect(focus),
+                   stateOf(focus, false), nameOf(focus), {}, QString::fromLatin1(focus->metaObject()->className())});
   }
   // One append for the whole picture, so that it is never interleaved.
   plat::ui::appendTestLogLine(log, out);

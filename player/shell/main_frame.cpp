@@ -22,6 +22,7 @@
 #include <QStatusBar>
 
 #include "platform/ipc/atoms.h"
+#include "platform/ui/help_viewer.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/test_mode.h"
 #include "player/audio/audio_view_host.h"
@@ -510,6 +511,8 @@ void CMainFrame::updateMenu(bool reload) {
 }
 
 void CMainFrame::RefreshLanguage() {
+  // The help window speaks the interface language too.
+  plat::ui::setHelpTexts({COrv_Language(state_.GetInterfaceLanguage()).LoadString(kStrNoHelpTopics)});
   audioPanel_.RefreshToolTips(state_.GetInterfaceLanguage());
   secondaryPanel_.RefreshToolTips(state_.GetInterfaceLanguage());
   updateMenu(true);

@@ -218,6 +218,8 @@ struct FrameServices {
 class CMainFrame : public QMainWindow {
  public:
   static constexpr int kWidth = 800;
+  // The help window's line for a search that found nothing.
+  static constexpr int kStrNoHelpTopics = 20740;
   static constexpr int kHeight = 600;
   static constexpr QRgb kBackground = 0xFFFC'CC24;  // red 252, green 204, blue 36
 

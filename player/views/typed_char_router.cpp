@@ -4,6 +4,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QTimer>
 #include <QWhatsThis>
@@ -65,6 +67,10 @@ bool TypedCharRouter::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::KeyPress && !typesCharacter(static_cast<QKeyEvent*>(event))) return false;
   if (type == QEvent::InputMethod && static_cast<QInputMethodEvent*>(event)->commitString().isEmpty())
     return false;
+  // An open menu or popup owns the keyboard (arrows, Return, Escape and the
+  // entries' letters), and so does the menu bar while it is walked by keys.
+  if (QApplication::activePopupWidget() || qobject_cast<QMenuBar*>(focus) || qobject_cast<QMenu*>(focus))
+    return false;
 
   if (auto* text = dynamic_cast<COrv_ShowText*>(focus)) {
     if (auto* dlg = dynamic_cast<COrv_DlgShowText*>(text->window())) {
@@ -77,6 +83,11 @@ bool TypedCharRouter::eventFilter(QObject* watched, QEvent* event) {
 
   const Panes panes = m_finder ? m_finder() : Panes{};
   if (!panes.scratchPad || focus == panes.scratchPad) return false;
+  // Only what is typed in the book window itself, while it is the active
+  // window, belongs to its scratch pad; a dialog, a box or a tool window
+  // keeps its keys.
+  QWidget* bookWindow = panes.scratchPad->window();
+  if (focus->window() != bookWindow || QApplication::activeWindow() != bookWindow) return false;
   if (panes.soFar && focus == panes.soFar && panes.soFar->GetMode() == COrv_SoFarModel::kLetterByLetter)
     return false;
   // The character is typed into the scratch pad instead.

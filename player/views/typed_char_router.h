@@ -3,7 +3,9 @@
 // character typed in the text dialog's control closes that dialog. In a
 // Talvane window, every typed character goes to the scratch pad (which
 // takes the focus), except while the scratch pad has it already or the
-// so-far control has it in letter-by-letter mode. Typed characters are key
+// so-far control has it in letter-by-letter mode. Keys are never taken
+// while a menu or popup is open, while the menu bar is walked by keys, or
+// from any window but the active book window. Typed characters are key
 // presses with text and input-method commits alike.
 //
 // Installed on the application object as an event filter.

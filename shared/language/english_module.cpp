@@ -272,7 +272,7 @@ const StringEntry kStrings[] = {
     {20441, "Show the hits of the comment"},
     {20442, "Jingle sound file"},
     {20443, "Show the introduction"},
-    {20444, "Ask whether to load the Talvane status"},
+    {20444, "Restore the last session without asking"},
     {20445, "Save the Talvane status"},
     {20446, "Allow installing Talvanes"},
     {20447, "Current user"},
@@ -374,6 +374,8 @@ const StringEntry kStrings[] = {
     {20660, "The Talvane is whole, but it cannot be read: the temporary folder is full or cannot be written:"},
     {20661, "The list of installed Talvanes was damaged. It has been rebuilt from the Talvanes' own information; the damaged list is kept as:"},
     {20662, "The list of installed Talvanes is damaged and could not be rebuilt, so some Talvanes may not be shown:"},
+    // The help window: a search that found no page.
+    {20740, "No topics found."},
 };
 
 MenuItem cmd(int id, const char* caption) { return MenuItem::command(id, caption); }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QWidget>
 
@@ -28,6 +32,12 @@ class QtHelpViewerTest : public ::testing::Test {
     r.command = command;
     r.target = target;
     return r;
+  }
+  // The help window shown now (the viewer keeps one per window type).
+  static QWidget* shownHelpWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->findChild<QTextBrowser*>() != nullptr) return top;
+    return nullptr;
   }
   fs::path root_;
   QtHelpViewer viewer_;
@@ -108,6 +118,79 @@ TEST_F(QtHelpViewerTest, AnOpenHelpWindowDoesNotKeepTheMainLoopRunning) {
   EXPECT_FALSE(hung);
   EXPECT_TRUE(viewer_.display(request(HelpCommand::CloseAll, "")));
   EXPECT_FALSE(viewer_.isOpen(""));
+}
+
+// Escape and Ctrl+W close the help window wherever its focus is.
+TEST_F(QtHelpViewerTest, EscapeAndCtrlWCloseTheWindow) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  } keys[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+  for (const auto& k : keys) {
+    for (bool inSearchField : {false, true}) {
+      SCOPED_TRACE(std::string(k.name) + (inSearchField ? " in the search field" : " on the page"));
+      ASSERT_TRUE(viewer_.display(request(HelpCommand::Contents, root_.string())));
+      QWidget* window = shownHelpWindow();
+      ASSERT_NE(window, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+      QWidget* focus = inSearchField ? static_cast<QWidget*>(window->findChild<QLineEdit*>())
+                                     : static_cast<QWidget*>(window->findChild<QTextBrowser*>());
+      ASSERT_NE(focus, nullptr);
+      focus->setFocus();
+      QTest::keyClick(focus, k.key, k.mods);
+      QApplication::processEvents();
+      EXPECT_FALSE(viewer_.isOpen(""));
+    }
+  }
+}
+
+// The help window opens over the window that asks for it, whole inside the
+// screen's free area even when that window stands near an edge.
+TEST_F(QtHelpViewerTest, OpensOverTheAskingWindowInsideTheScreen) {
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget main;
+  main.resize(640, 480);
+  const struct {
+    const char* name;
+    QPoint at;        // where the asking window stands
+    bool centred;     // the help window's centre is (nearly) the asking window's
+  } cases[] = {
+      {"in the middle", free.center() - QPoint(320, 240), true},
+      {"at the bottom right", free.bottomRight() - QPoint(100, 80), false},
+      {"at the top left", free.topLeft() - QPoint(200, 150), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    main.move(c.at);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_TRUE(viewer_.display(request(HelpCommand::Contents, root_.string())));
+    QWidget* window = shownHelpWindow();
+    ASSERT_NE(window, nullptr);
+    const QRect r = window->frameGeometry();
+    EXPECT_TRUE(free.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    if (c.centred) {
+      EXPECT_LE((r.center() - main.frameGeometry().center()).manhattanLength(), 24);
+    }
+    EXPECT_TRUE(r.intersects(main.frameGeometry()));
+    EXPECT_TRUE(viewer_.display(request(HelpCommand::CloseAll, "")));
+  }
+}
+
+// A search that finds nothing says so in the words the program set.
+TEST_F(QtHelpViewerTest, ASearchWithoutHitsSaysSo) {
+  setHelpTexts({"Keine Seite gefunden."});
+  HelpRequest s = request(HelpCommand::Search, root_.string());
+  s.query = "zebra";
+  s.execute = true;
+  EXPECT_TRUE(viewer_.display(s));
+  const std::string shown = viewer_.shownText("");
+  setHelpTexts({});
+  EXPECT_NE(shown.find("Keine Seite gefunden."), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("\n-"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("zebra"), std::string::npos) << "the query is named";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "player/shell/main_frame.h"
+#include "platform/ui/help_viewer.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,24 @@ TEST(MainFrame, MakesItsOwnDdeServerAndGoesOnWithoutOne) {
   ASSERT_EQ(sink.boxes().size(), 1u);
   EXPECT_EQ(sink.last().request.text, "Failed to initialize DDE client");
   EXPECT_TRUE(frame.OnCreate());
+}
+
+// The help window's line for a search without hits follows the interface
+// language, as the menus do.
+TEST(MainFrame, TheHelpWindowsNoHitLineFollowsTheLanguage) {
+  const auto module = tvtest::sandbox().base / "Orv_MLFRE.res";
+  tvtest::writeFile(module, "TVRES 1\nstring 20740 Aucun sujet trouv\u00e9.\n");
+  tv::language::setModuleLocator([module](std::string_view name) {
+    return name == "Orv_MLFRE.DLL" ? module : std::filesystem::path();
+  });
+  CMainFrame frame(servicesOn(QRect(0, 0, 1024, 768)));
+  ASSERT_TRUE(frame.OnCreate());
+  EXPECT_EQ(plat::ui::helpTexts().noMatches, "No topics found.");
+  frame.SetInterfaceLanguage(1);
+  EXPECT_EQ(plat::ui::helpTexts().noMatches, "Aucun sujet trouv\u00e9.");
+  frame.SetInterfaceLanguage(0);
+  EXPECT_EQ(plat::ui::helpTexts().noMatches, "No topics found.");
+  tv::language::setModuleLocator({});
 }
 
 TEST(MainFrame, NoBookMenuAndRefreshLanguage) {

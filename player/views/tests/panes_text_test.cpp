@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -400,6 +401,22 @@ TEST_F(Routing, LetterByLetterModeKeepsItsCharacters) {
   ASSERT_EQ(QApplication::focusWidget(), soFar_.Edit());
   QTest::keyClick(soFar_.Edit(), Qt::Key_A);
   EXPECT_EQ(soFar_.Edit()->toPlainText().toStdString(), "cat");
+  EXPECT_TRUE(pad_.Edit()->toPlainText().isEmpty());
+}
+
+TEST_F(Routing, AnotherActiveWindowKeepsItsKeys) {
+  // A window over the book window (a tool window, a dialog shown without
+  // blocking) with a field of its own: what is typed there stays there.
+  QWidget other;
+  auto* field = new QLineEdit(&other);
+  other.resize(200, 60);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  field->setFocus();
+  QTest::keyClicks(field, "ok");
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(field->text().toStdString(), "ok");
   EXPECT_TRUE(pad_.Edit()->toPlainText().isEmpty());
 }
 
