@@ -69,10 +69,13 @@ void COrv_ScPadEdit::Reformat() {
 }
 
 void COrv_ScPadEdit::formatAll(int selStart, int selEnd) {
+  // Both formats in one edit: the text is laid out once.
   QTextCursor all(document());
+  all.beginEditBlock();
   all.select(QTextCursor::Document);
   all.setBlockFormat(orv::views::ToBlockFormat(m_format.para));
   all.setCharFormat(orv::views::ToCharFormat(m_format.chars));
+  all.endEditBlock();
   setCurrentCharFormat(orv::views::ToCharFormat(m_format.chars));
   const int size = static_cast<int>(toPlainText().size());
   QTextCursor sel(document());
