@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/ui/focus_frame.h"
+#include "platform/ui/pasted_text.h"
 #include "player/views/prefs_dlg.h"
 #include "shared/language/orv_language.h"
 
@@ -108,6 +109,7 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
       }
       case K::kSoundFile: {
         auto* edit = new QLineEdit(this);
+        plat::ui::GuardLineEdit(edit);
         connect(edit, &QLineEdit::editingFinished, this, [this, key, edit] {
           const std::string value = edit->text().toStdString();
           if (value == dlg_->GetText(key)) return;
@@ -134,6 +136,7 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
         line->setContentsMargins(0, 0, 0, 0);
         auto* edit = new QLineEdit(row);
         edit->setReadOnly(true);
+        plat::ui::GuardLineEdit(edit);
         edit->setObjectName(QStringLiteral("dataPath"));
         dataPathButton_ = new QPushButton(row);
         // Not a default button: it shows the focus only.
@@ -154,7 +157,7 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
         static_cast<QLabel*>(w)->setTextInteractionFlags(Qt::TextSelectableByMouse);
         break;
       case K::kFolderList: {
-        auto* edit = new QPlainTextEdit(this);
+        auto* edit = new plat::ui::PlainTextPaste<QPlainTextEdit>(this);
         plat::ui::showFocusFrame(edit);
         // Tab leaves the list for the next control.
         edit->setTabChangesFocus(true);

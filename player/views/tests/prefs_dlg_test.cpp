@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/testing/focus_walk.h"
+#include "platform/testing/paste_cases.h"
 #include "platform/testing/test_env.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/recording_sink.h"
@@ -503,6 +504,16 @@ TEST(PrefsDlg, BitmapButtonsAndTheFirstPageAtOpening) {
   QApplication::sendEvent(&keyed, &enter);
   EXPECT_EQ(keyed.result(), QDialog::Accepted);
   EXPECT_EQ(again.calls, (std::vector<std::string>{"store 7=1", "apply 7 1"}));
+}
+
+// The preferences' edits (the jingle file, the data path shown, the list
+// of other folders) take pasted and dropped text as plain text only: an
+// empty clipboard or one whose owner has gone is no crash.
+TEST(PrefsDlg, EveryEditTakesPastesAndDropsAsPlainText) {
+  RecordingHost host;
+  COrv_PrefsDlg dlg(nullptr, &host);
+  dlg.show();
+  tvtest::ExpectEveryEditTakesPlainText(&dlg);
 }
 
 // The tree has the focus at opening; the Down key walks every item of it
