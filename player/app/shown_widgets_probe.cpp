@@ -119,10 +119,12 @@ void logWidget(const QWidget* w, const QString& window, std::string& out) {
     for (const QAction* a : menu->actions()) {
       if (a->isSeparator() || !a->isVisible()) continue;
       const QRect r = menu->actionGeometry(const_cast<QAction*>(a));
-      // The entry that the arrows have reached is named "active".
+      // The entry that the arrows have reached is named "active"; one that
+      // opens a submenu says so.
       out += format({"menu entry", window, QRect(menu->mapToGlobal(r.topLeft()), r.size()),
                      a->isEnabled() ? (a->isChecked() ? "c" : "-") : "d",
-                     a == menu->activeAction() ? QStringLiteral("active") : QString(), a->text(), {}});
+                     a == menu->activeAction() ? QStringLiteral("active") : QString(), a->text(),
+                     a->menu() != nullptr ? QStringLiteral("submenu") : QString()});
     }
   }
 }
@@ -151,11 +153,13 @@ void LogShownWidgets(const std::string& tag) {
       if (w->isVisible()) logWidget(w, window, out);
     }
   }
-  // Where the keys go: the active window and the control with the focus.
-  if (const QWidget* focus = QApplication::focusWidget()) {
-    const QWidget* active = QApplication::activeWindow();
-    out += format({"focus", active != nullptr ? active->windowTitle() : QString(), globalRect(focus),
-                   stateOf(focus, false), nameOf(focus), {}, QString::fromLatin1(focus->metaObject()->className())});
+  // Where the keys go: the active window and its control with the focus
+  // (the window itself when none has it); nothing when no window of the
+  // program is active.
+  if (const QWidget* active = QApplication::activeWindow()) {
+    const QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : active;
+    out += format({"focus", active->windowTitle(), globalRect(focus), stateOf(focus, false), nameOf(focus), {},
+                   QString::fromLatin1(focus->metaObject()->className())});
   }
   // One append for the whole picture, so that it is never interleaved.
   plat::ui::appendTestLogLine(log, out);
