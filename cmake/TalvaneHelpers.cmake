@@ -1,9 +1,11 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
-#   tv_add_test(NAME SOURCES ... [LIBS ...] [QT])
+#   tv_add_test(NAME SOURCES ... [LIBS ...] [QT] [TIMEOUT s] [PROCESSORS n] [LABELS l])
 #       A GoogleTest program, each test registered with CTest. QT gives it an
 #       offscreen QApplication; otherwise it gets a plain main. Both give every
 #       test its own configuration root, HOME, XDG folders and TMPDIR.
+#       TIMEOUT replaces the 300 s limit of each test; PROCESSORS is how many
+#       of ctest -j's slots each test takes; LABELS labels its tests.
 #   tv_add_fuzzer(NAME SOURCES ... [LIBS ...] CORPUS dir)
 #       A libFuzzer target (LLVMFuzzerTestOneInput). With TV_FUZZ it is a real
 #       fuzzer; otherwise a replay program that runs every file of the corpus
@@ -16,7 +18,7 @@
 set(TV_TEST_SANDBOX_BASE ${CMAKE_BINARY_DIR}/test-sandbox)
 
 function(tv_add_test name)
-  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT" "TIMEOUT;PROCESSORS;LABELS" "SOURCES;LIBS" ${ARGN})
   if(NOT TV_BUILD_TESTS OR TV_FUZZ)
     return()
   endif()
@@ -27,12 +29,22 @@ function(tv_add_test name)
     target_link_libraries(${name} PRIVATE tvtest_main)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  if(NOT T_PROCESSORS)
+    set(T_PROCESSORS 1)
+  endif()
+  set(labels "")
+  if(T_LABELS)
+    set(labels LABELS ${T_LABELS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST
     # One value per property: a list value would swallow the properties
     # after it. The test mains set LANG and the Qt platform themselves.
-    PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} PROCESSORS ${T_PROCESSORS} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${labels})
 endfunction()
 
 set_property(GLOBAL PROPERTY TV_FUZZERS "")

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
@@ -15,6 +16,7 @@
 
 #include "grammar/boxes.h"
 #include "grammar/brindle_browse.h"
+#include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_message_box.h"
 #include "platform/ui/test_mode.h"
@@ -235,6 +237,18 @@ bool CMainFrame::OnCreate(const char* service) {
   m_pBar->Create([this](int id) { OnCommand(id); }, m_nLanguage);
   bar->addWidget(m_pBar);
   addToolBar(Qt::TopToolBarArea, bar);
+  // Tab in reading order: the bar's buttons left to right, then the page
+  // (whose links Tab goes through before it comes back to the bar). The
+  // page shows a frame while it holds the focus itself.
+  QWidget* previous = nullptr;
+  for (const CBrindleButtonBar::Row& row : CBrindleButtonBar::kTable) {
+    QWidget* host = row.kind == 1 ? m_pBar->ButtonWidget(row.command) : nullptr;
+    if (host == nullptr) continue;
+    if (previous != nullptr) setTabOrder(previous, host);
+    previous = host;
+  }
+  if (previous != nullptr && m_pView != nullptr) setTabOrder(previous, m_pView);
+  plat::ui::showFocusFrame(m_pView);
 
   m_pBar->SetCheck(ID_ALWAYS_ON_TOP, true);
   SetTopmost(true);
@@ -300,9 +314,20 @@ void CMainFrame::SetTopmost(bool on) {
   // visibility are kept.
   const QRect place = geometry();
   const bool shown = isVisible();
+  const bool active = isActiveWindow();
+  QWidget* focused = focusWidget();
   setWindowFlag(Qt::WindowStaysOnTopHint, on);
   setGeometry(place);
   if (shown) show();
+  // The new window takes the keyboard back where it was (the toggle, when
+  // it was pressed by a key).
+  if (shown && active) {
+    QPointer<QWidget> keep(focused);
+    QTimer::singleShot(0, this, [this, keep] {
+      activateWindow();
+      if (keep) keep->setFocus(Qt::OtherFocusReason);
+    });
+  }
 }
 
 bool CMainFrame::IsTopmost() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }

@@ -45,7 +45,8 @@ class CBrindleDDEServer : public CDDEServer {
 // The row of buttons above the view, laid out from a fixed table: spacers
 // and 30 x 30 bitmap buttons (COrv_ButtonEx, pictures 146 to 158) side by
 // side, each with a language tooltip. Push buttons show down while held;
-// the always-on-top button toggles.
+// the always-on-top button toggles. The buttons are the frame's first Tab
+// stops, left to right; Space or Return presses the focused one.
 class CBrindleButtonBar : public QWidget {
  public:
   static constexpr int kRows = 10;

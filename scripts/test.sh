@@ -70,4 +70,17 @@ cmake --build build-asan -j "$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
-ctest --test-dir build-asan -j "$jobs" --timeout 900
+# The random-input soak's long run (RandomInput.LongRun, ten minutes on seeds
+# of its own) starts at once beside the rest of the suite, so that it never
+# lengthens the step.
+soak_log=build-asan/random-input-long.log
+TALVANE_SOAK_SECONDS="${TALVANE_SOAK_SECONDS:-600}" \
+  ctest --test-dir build-asan -R '^RandomInput\.LongRun$' >"$soak_log" 2>&1 &
+soak=$!
+status=0
+ctest --test-dir build-asan -j "$jobs" --timeout 900 -E '^RandomInput\.LongRun$' || status=1
+if ! wait "$soak"; then
+  cat "$soak_log"
+  status=1
+fi
+exit $status

@@ -2,13 +2,12 @@
 // runs it when the learner checks an Echomark: 40, 60 and 255 words with
 // 0, 10 and 30 % mistyped words, in order and shuffled, and adversarial
 // texts of several shapes. Each case reports the 95th percentile of one
-// run in milliseconds (p95_ms) besides the mean; the adversarial sweep
-// fails the run when its worst case is over its limit.
+// run in milliseconds (p95_ms) besides the mean; the adversarial sweep's
+// worst case is a guarded figure.
 
 #include "player/book/word_engine.h"
 
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 #include <time.h>
 
@@ -18,6 +17,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bench/common/guard.h"
 
 namespace {
 
@@ -142,9 +143,9 @@ double threadCpuMs() {
 // against typed words of the same length and of 56 to 300 letters, each
 // with three seeds. Every case is aligned three times; its cost is the
 // median thread CPU time of the three (the machine may be shared: wall
-// time is shown beside it). The run fails when the worst case costs more
-// than kWorstLimitMs, and reports that worst case against the limit
-// (ratio) and against the realistic p95 of the same run (x_realistic).
+// time is shown beside it). The worst case is a guarded figure, limit
+// kWorstLimitMs; its line also names the case and compares it with the
+// realistic p95 of the same run.
 constexpr double kWorstLimitMs = 100.0;
 
 struct Texts {
@@ -202,41 +203,43 @@ std::vector<Texts> adversarialTexts() {
   return out;
 }
 
-void BM_AlignWorstCase(benchmark::State& state) {
-  const std::vector<Texts> cases = adversarialTexts();
+// The worst case of one sweep over the adversarial texts: its median CPU
+// time as the figure, the case, its wall time and the realistic p95 in the
+// details.
+benchguard::Figure worstCase(const std::vector<Texts>& cases) {
   const double yardstick = realisticP95();
   double worstCpu = 0, worstWall = 0;
   std::string worstName;
-  for (auto _ : state) {
-    for (const Texts& c : cases) {
-      COrv_WordEngine engine;
-      engine.SetText(1, c.ref);
-      engine.SetText(COrv_WordEngine::kTyped, c.typed);
-      std::vector<double> cpu, wall;
-      for (int k = 0; k < 3; ++k) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const double c0 = threadCpuMs();
-        engine.SetTuning(-1, -1, -1, -1, -1);
-        benchmark::DoNotOptimize(engine.Run());
-        cpu.push_back(threadCpuMs() - c0);
-        wall.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-      }
-      std::sort(cpu.begin(), cpu.end());
-      std::sort(wall.begin(), wall.end());
-      if (cpu[1] > worstCpu) worstCpu = cpu[1], worstName = c.name;
-      worstWall = std::max(worstWall, wall[1]);
+  for (const Texts& c : cases) {
+    COrv_WordEngine engine;
+    engine.SetText(1, c.ref);
+    engine.SetText(COrv_WordEngine::kTyped, c.typed);
+    std::vector<double> cpu, wall;
+    for (int k = 0; k < 3; ++k) {
+      const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = threadCpuMs();
+      engine.SetTuning(-1, -1, -1, -1, -1);
+      benchmark::DoNotOptimize(engine.Run());
+      cpu.push_back(threadCpuMs() - c0);
+      wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(wall.begin(), wall.end());
+    if (cpu[1] > worstCpu) worstCpu = cpu[1], worstName = c.name;
+    worstWall = std::max(worstWall, wall[1]);
   }
-  state.counters["worst_cpu_ms"] = worstCpu;
-  state.counters["worst_wall_ms"] = worstWall;
-  state.counters["limit_ms"] = kWorstLimitMs;
-  state.counters["ratio"] = worstCpu / kWorstLimitMs;
-  state.counters["realistic_p95_ms"] = yardstick;
-  state.counters["x_realistic"] = worstCpu / yardstick;
-  std::fprintf(stderr, "worst case: %s, %.1f ms CPU (%.1f ms wall), ratio %.2f of the limit %.0f ms\n",
-               worstName.c_str(), worstCpu, worstWall, worstCpu / kWorstLimitMs, kWorstLimitMs);
-  if (worstCpu > kWorstLimitMs) state.SkipWithError("an adversarial alignment costs more than the limit");
+  benchguard::Figure f;
+  f.value = worstCpu;
+  f.details = "CPU, worst case " + worstName + ", " + benchguard::number(worstWall) + " ms wall; " +
+              benchguard::number(yardstick > 0 ? worstCpu / yardstick : 0) + "x the realistic p95 of " +
+              benchguard::number(yardstick) + " ms";
+  return f;
+}
+
+void BM_AlignWorstCase(benchmark::State& state) {
+  const std::vector<Texts> cases = adversarialTexts();
+  for (auto _ : state)
+    benchguard::guard("book_text/adversarial_worst", kWorstLimitMs, "ms", [&] { return worstCase(cases); }, &state);
 }
 BENCHMARK(BM_AlignWorstCase)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -2,12 +2,17 @@
 // the page store, and the view's own history.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "grammar/brindle_browse.h"
+#include "platform/testing/paste_cases.h"
 #include "tools/pages/page_fixture.h"
 #include "platform/ui/recording_sink.h"
 
@@ -131,6 +136,35 @@ TEST(BrowseTest, TextSizeCommandsScaleTheText) {
   }
   EXPECT_DOUBLE_EQ(f.view->font().pointSizeF(), normal);
   EXPECT_TRUE(f.shows("Grammar index"));
+}
+
+// The page view is read-only: no paste (the clipboard empty, its owner
+// gone, text) and no drop (text, files) changes the page, moves to
+// another, or takes the program down.
+TEST(BrowseTest, PastesAndDropsLeaveThePageAsItIs) {
+  ViewFixture f;
+  f.view->OnInitialUpdate();
+  const QString page = f.view->toPlainText();
+  const QUrl source = f.view->source();
+  for (const tvtest::PasteCase& c : tvtest::pasteCases()) {
+    const auto& make = c.make;
+    SCOPED_TRACE(c.name);
+    QApplication::clipboard()->setMimeData(make());
+    QTest::keyClick(f.view.get(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(f.view.get(), Qt::Key_Insert, Qt::ShiftModifier);
+    if (QApplication::clipboard()->supportsSelection()) {
+      QApplication::clipboard()->setMimeData(make(), QClipboard::Selection);
+      QTest::mouseClick(f.view->viewport(), Qt::MiddleButton, {}, QPoint(20, 20));
+    }
+    std::unique_ptr<QMimeData> data(make());
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.view->viewport(), &enter);
+    QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f.view->viewport(), &dropped);
+    EXPECT_TRUE(f.view->toPlainText() == page);
+    EXPECT_EQ(f.view->source(), source);
+  }
+  EXPECT_TRUE(f.sink.boxes().empty());
 }
 
 }  // namespace

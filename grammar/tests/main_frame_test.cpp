@@ -21,6 +21,7 @@
 #include "grammar/main_frame.h"
 #include "tools/pages/page_fixture.h"
 #include "platform/testing/child_process.h"
+#include "platform/testing/focus_walk.h"
 #include "platform/ui/qt_message_box.h"
 #include "platform/ui/recording_sink.h"
 #include "shared/language/orv_language.h"
@@ -115,6 +116,59 @@ TEST_F(MainFrameTest, OpensAtItsPlaceOnTopAndTheToggleDropsTopmost) {
   toggle->Click();
   EXPECT_TRUE(frame->IsTopmost());
   EXPECT_EQ(frame->geometry(), expected);
+}
+
+// Tab reaches the five buttons of the bar left to right, then the page,
+// whose links it goes through before it comes back to the first button;
+// each stop shows its focus, and Space or Return presses the focused
+// button.
+TEST_F(MainFrameTest, TabReachesTheBarsButtonsThenThePageAndTheKeysPressThem) {
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  view->Navigate((folder.work / "0012.htm").string());
+  settle();
+  std::vector<QWidget*> stops;
+  for (int command : kCommands) stops.push_back(frame->Bar()->ButtonWidget(command));
+  stops.push_back(view);
+  for (QWidget* w : stops) ASSERT_NE(w, nullptr);
+  view->setFocus(Qt::TabFocusReason);
+  // From the page, Tab goes through its links, then on to the bar.
+  std::vector<QWidget*> walked;
+  int linksChosen = 0;
+  for (int i = 0; i < 40 && walked.size() < stops.size() + 1; ++i) {
+    tvtest::pressKey(frame.get(), Qt::Key_Tab);
+    QWidget* at = tvtest::controlOf(QApplication::focusWidget(), stops);
+    if (at != view || walked.empty() || walked.back() != view) walked.push_back(at);
+    if (at == view && view->textCursor().hasSelection()) ++linksChosen;
+  }
+  std::vector<QWidget*> expected{view};
+  expected.insert(expected.end(), stops.begin(), stops.end());
+  EXPECT_EQ(walked, expected);
+  EXPECT_GT(linksChosen, 0) << "the page's links are stops";
+  // Shift+Tab from the first button goes back into the page.
+  stops.front()->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(tvtest::tabStops(frame.get(), stops, 1, true), std::vector<QWidget*>{view});
+
+  for (size_t i = 0; i < stops.size(); ++i) {
+    EXPECT_GT(tvtest::focusMarkPixels(stops[i], stops[(i + 1) % stops.size()]), 20) << i;
+  }
+
+  // Back by Space, forward by Return, both from the keyboard.
+  frame->Bar()->ButtonWidget(CBrindleBrowse::ID_GO_BACK)->setFocus(Qt::TabFocusReason);
+  tvtest::pressKey(frame.get(), Qt::Key_Space);
+  EXPECT_TRUE(view->toPlainText().contains("Grammar index"));
+  tvtest::pressKey(frame.get(), Qt::Key_Tab);
+  tvtest::pressKey(frame.get(), Qt::Key_Return);
+  EXPECT_TRUE(view->toPlainText().contains("Verbs"));
+  // The toggle by Space: the frame leaves the top (a new window) and its
+  // focus stays on the toggle.
+  QWidget* toggle = frame->Bar()->ButtonWidget(CMainFrame::ID_ALWAYS_ON_TOP);
+  toggle->setFocus(Qt::TabFocusReason);
+  tvtest::pressKey(frame.get(), Qt::Key_Space);
+  EXPECT_FALSE(frame->IsTopmost());
+  EXPECT_EQ(frame->Bar()->GetCheck(CMainFrame::ID_ALWAYS_ON_TOP), 0);
+  settle();
+  EXPECT_EQ(frame->focusWidget(), toggle) << "the window's keys stay on the toggle";
 }
 
 TEST_F(MainFrameTest, TheBarsBackgroundFallsBackToGreyWithoutItsPattern) {

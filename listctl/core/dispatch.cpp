@@ -211,7 +211,7 @@ LRESULT fillDrawRequest(LbxInstance* inst, pw::DRAWITEMSTRUCT* dis) {
   dis->hwndItem = inst->hwnd;
   dis->itemAction = pw::ODA_DRAWENTIRE;
   dis->itemState = ((multi ? lbxIsSelected(inst, row) : row == inst->curSel) ? pw::ODS_SELECTED : 0u) |
-                   (inst->hasFocus && row == inst->curSel ? pw::ODS_FOCUS : 0u);
+                   (inst->hasFocus && row == view::focusRow(inst) ? pw::ODS_FOCUS : 0u);
   dis->itemData = (inst->style & LBS_OWNERDRAWFIXED) ? item->content : item->itemData;
   return 1;
 }

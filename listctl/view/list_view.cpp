@@ -97,6 +97,11 @@ int rowHeightOf(const LbxInstance* inst, int row) {
   return textHeight(inst) + (inst->rowHeightSet ? 0 : inst->lookRoom);
 }
 
+int focusRow(const LbxInstance* inst) {
+  if (inst->itemCount <= 0) return -1;
+  return std::clamp(inst->curSel, 0, inst->itemCount - 1);
+}
+
 namespace {
 
 // What a row keeps clear of its text: the selection edge all round (on
@@ -592,7 +597,7 @@ void drawOwnerRow(LbxInstance* inst, pw::HDC dc, int row, const pw::RECT& r) {
   dis.itemID = static_cast<UINT>(row);
   dis.itemAction = pw::ODA_DRAWENTIRE;
   dis.itemState = (isSelected(inst, row) ? pw::ODS_SELECTED : 0u) |
-                  (inst->hasFocus && row == inst->curSel ? pw::ODS_FOCUS : 0u);
+                  (inst->hasFocus && row == focusRow(inst) ? pw::ODS_FOCUS : 0u);
   dis.hwndItem = inst->hwnd;
   dis.hDC = dc;
   dis.rcItem = r;
@@ -621,6 +626,7 @@ void paint(LbxInstance* inst, HWND hwnd, pw::HDC dc) {
   const int dx = static_cast<int>(g.rows.left) - inst->xOffset;
   const bool owner = (inst->style & LBS_OWNERDRAWFIXED) != 0;
   const bool focusRect = inst->hasFocus && viewValue(inst, kSelDrawFocusRect) != 0;
+  const int caretRow = focusRow(inst);
   int y = static_cast<int>(g.rows.top);
   std::string text;
   for (int row = std::max(inst->topIndex, 0); row < inst->itemCount && y < g.rows.bottom; ++row) {
@@ -658,11 +664,16 @@ void paint(LbxInstance* inst, HWND hwnd, pw::HDC dc) {
     }
     if (lines.h.style && !owner) p.gridLine(lines.h, false, y + h - 1, g.rows.left, g.rows.right);
     if (selected && selEdge.set && !owner) p.edge(rowRect, selEdge);
-    if (focusRect && row == inst->curSel && !owner && (!inst->addMode || !inst->caretBlink)) pw::DrawFocusRect(dc, &rowRect);
+    if (focusRect && row == caretRow && !owner && (!inst->addMode || !inst->caretBlink)) pw::DrawFocusRect(dc, &rowRect);
     y += h;
   }
   // Below the last row: the list's back colour.
   if (y < g.rows.bottom) p.fill(pw::RECT{g.rows.left, y, g.rows.right, g.rows.bottom}, base.back);
+  // An empty list marks its focus where its first row would stand.
+  if (focusRect && caretRow < 0 && !owner) {
+    const pw::RECT first{g.rows.left, g.rows.top, g.rows.right, std::min<int>(g.rows.top + rowHeightOf(inst, 0), g.rows.bottom)};
+    pw::DrawFocusRect(dc, &first);
+  }
   pw::RestoreDC(dc, saved);
 
   // The corner between the two bars.

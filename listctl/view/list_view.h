@@ -13,6 +13,10 @@
 //    when the selection changed (double clicks always);
 //  - the top index never leaves the last page partly empty;
 //  - a wheel notch (WHEEL_DELTA) scrolls three rows;
+//  - a focused list always shows where the keys act: the focus rectangle
+//    stands on the caret row, which is the first row while no row is
+//    current (Down and Space start there), and where the first row would
+//    be in an empty list;
 //  - type-ahead (AutoSearch): "Single Char" finds the next item after the
 //    caret that starts with the character, wrapping; "Multiple Char" adds
 //    the character to a buffer that a pause of a second clears and finds
@@ -55,6 +59,9 @@ Geometry geometry(LbxInstance* inst);
 // The height of row `row` in pixels: its own, else the list's, which when
 // automatic grows by the room the selection edge and the row lines take.
 int rowHeightOf(const LbxInstance* inst, int row);
+// The row the focus rectangle stands on: the current row, else the first;
+// -1 in an empty list.
+int focusRow(const LbxInstance* inst);
 // Measures that room again after a look property changed; true when it
 // changed (the layout is then out of date).
 bool updateLookRoom(LbxInstance* inst);

@@ -108,6 +108,13 @@ void Desktop::click(int x, int y) {
 
 void Desktop::movePointer(int x, int y) { xdotool({"mousemove", "--sync", QString::number(x), QString::number(y)}); }
 
+void Desktop::clickButton(int button, int count) {
+  xdotool({"click", "--repeat", QString::number(count), "--delay", "80", QString::number(button)});
+}
+
+void Desktop::buttonDown(int button) { xdotool({"mousedown", QString::number(button)}); }
+void Desktop::buttonUp(int button) { xdotool({"mouseup", QString::number(button)}); }
+
 std::vector<QString> Desktop::windowsNamed(const QString& name) {
   std::vector<QString> out;
   for (const QString& id : xdotool({"search", "--onlyvisible", "--name", "^" + QRegularExpression::escape(name) + "$"}))
@@ -129,6 +136,8 @@ bool Desktop::focus(const QString& name) {
 }
 
 void Desktop::focusWindow(const QString& id) { xdotool({"windowfocus", "--sync", id}); }
+
+void Desktop::raise(const QString& id) { xdotool({"windowraise", id}); }
 
 namespace {
 
@@ -155,6 +164,45 @@ bool takesProtocol(xcb_connection_t* c, xcb_window_t window, xcb_atom_t protocol
 }
 
 }  // namespace
+
+std::vector<Desktop::TopWindow> Desktop::topWindows() {
+  std::vector<TopWindow> out;
+  xcb_connection_t* c = xcb_connect(display_.toUtf8().constData(), nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return out;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const xcb_atom_t netName = internAtom(c, "_NET_WM_NAME"), utf8 = internAtom(c, "UTF8_STRING");
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+  const int n = tree ? xcb_query_tree_children_length(tree) : 0;
+  const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+  for (int i = 0; i < n; ++i) {
+    const xcb_window_t w = children[i];
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    if (!viewable) continue;
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+    if (!g) continue;
+    TopWindow top{QString::number(w), {}, QRect(g->x, g->y, g->width, g->height)};
+    std::free(g);
+    for (const auto& [atom, type] : {std::pair{netName, utf8}, std::pair{xcb_atom_t(XCB_ATOM_WM_NAME), xcb_atom_t(XCB_ATOM_STRING)}}) {
+      xcb_get_property_reply_t* name =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom, type, 0, 1024), nullptr);
+      if (name && xcb_get_property_value_length(name) > 0)
+        top.name = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name)),
+                                     xcb_get_property_value_length(name));
+      std::free(name);
+      if (!top.name.isEmpty()) break;
+    }
+    out.push_back(top);
+  }
+  std::free(tree);
+  xcb_disconnect(c);
+  return out;
+}
 
 bool Desktop::closeRequest(const QString& id) {
   bool ok = false;

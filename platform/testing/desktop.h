@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -46,6 +47,20 @@ class Desktop {
   void click(int x, int y);
   // Moves the pointer to a point of the screen in one jump.
   void movePointer(int x, int y);
+  // Mouse buttons by X's numbers (1 left, 2 middle, 3 right, 4 and 5 the
+  // wheel up and down): `count` clicks in a row at the pointer, or a press
+  // and a release on their own (a drag is a press, moves and a release).
+  void clickButton(int button, int count = 1);
+  void buttonDown(int button);
+  void buttonUp(int button);
+  // Every viewable top-level window (menus and other popups among them),
+  // bottom first: its id (as windowsNamed gives it), name and place on
+  // the screen. Read from the server at once, without a program per window.
+  struct TopWindow {
+    QString id, name;
+    QRect rect;
+  };
+  std::vector<TopWindow> topWindows();
   // Moves the visible window of that exact name, as a drag of it would.
   bool move(const QString& name, int x, int y);
   // Gives the keyboard focus to the visible window of that exact name.
@@ -57,6 +72,9 @@ class Desktop {
   // Gives the keyboard focus to the window of that id (as windowsNamed
   // gives it).
   void focusWindow(const QString& id);
+  // Brings the window of that id above the others, as a window manager
+  // does for the window clicked.
+  void raise(const QString& id);
   // Asks the window of that id to close, as a window manager does when its
   // close button is pressed: a WM_DELETE_WINDOW message of the
   // WM_PROTOCOLS kind. False when the window does not take part in that

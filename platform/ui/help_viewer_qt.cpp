@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "platform/fs/file_io.h"
+#include "platform/ui/pasted_text.h"
 
 namespace stdfs = std::filesystem;
 
@@ -89,6 +90,7 @@ class QtHelpWindow : public QWidget {
     auto* contents = new QPushButton(QStringLiteral("Contents"), this);
     auto* index = new QPushButton(QStringLiteral("Index"), this);
     search_ = new QLineEdit(this);
+    GuardLineEdit(search_);
     auto* go = new QPushButton(QStringLiteral("Search"), this);
     bar->addWidget(contents);
     bar->addWidget(index);

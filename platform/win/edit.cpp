@@ -3,9 +3,11 @@
 #include "platform/win/edit.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/text/utf8.h"
+#include "platform/ui/pasted_text.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
 
@@ -256,8 +258,26 @@ LRESULT detail::editProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
       if (!replaceSelection(h, *e, one, true) && IsWindow(h)) MessageBeep(0);
       return 0;
     }
+    case WM_PASTE: {
+      // The clipboard's plain text on one line; nothing when it holds no
+      // text (no owner, a list of files).
+      if (readOnly(h)) return 0;
+      const std::optional<QString> text = ui::ClipboardText(ui::TextLines::Join);
+      if (!text) return 0;
+      const QByteArray utf8 = text->toUtf8();
+      if (!replaceSelection(h, *e, std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), true) &&
+          IsWindow(h))
+        MessageBeep(0);
+      return 0;
+    }
     case WM_KEYDOWN: {
       const bool shift = GetKeyState(VK_SHIFT) < 0;
+      const bool control = GetKeyState(VK_CONTROL) < 0;
+      // Ctrl+V and Shift+Insert paste.
+      if ((control && !shift && w == 'V') || (shift && !control && w == VK_INSERT)) {
+        SendMessage(h, WM_PASTE, 0, 0);
+        return 0;
+      }
       switch (static_cast<int>(w)) {
         case VK_LEFT:
           if (!shift && selStart(*e) != selEnd(*e)) moveCaret(h, *e, selStart(*e), false);

@@ -14,7 +14,7 @@ namespace plat::win {
 constexpr DWORD ES_LEFT = 0x0, ES_CENTER = 0x1, ES_RIGHT = 0x2, ES_AUTOHSCROLL = 0x80,
                 ES_NOHIDESEL = 0x100, ES_READONLY = 0x800;
 
-// Edit messages.
+// Edit messages (WM_PASTE, in win_types.h, pastes the clipboard's text).
 constexpr UINT EM_GETSEL = 0xB0, EM_SETSEL = 0xB1, EM_SCROLLCARET = 0xB7, EM_GETMODIFY = 0xB8,
                EM_SETMODIFY = 0xB9, EM_REPLACESEL = 0xC2, EM_LIMITTEXT = 0xC5,
                EM_SETLIMITTEXT = 0xC5, EM_SETREADONLY = 0xCF, EM_GETLIMITTEXT = 0xD5;

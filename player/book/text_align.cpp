@@ -337,6 +337,7 @@ bool TextAligner::Align(std::u32string_view reference, std::span<const WordSpan>
     if (s == kNotScored) {
       const std::u32string_view t = typWord(i), r = refWord(j);
       work += std::min<std::size_t>(t.size(), kMaxComparedChars) * std::min<std::size_t>(r.size(), kMaxComparedChars);
+      ++m_pairsScored;
       score(t, r, false);
       s = static_cast<std::uint32_t>(m_pair.matched) << 16 |
           static_cast<std::uint32_t>(m_pair.longestRun);
@@ -410,6 +411,7 @@ bool TextAligner::Align(std::u32string_view reference, std::span<const WordSpan>
   // is free. Texts as learners type them stay far below the bound.
   std::size_t work = 0;
   m_boundReached = false;
+  m_pairsScored = 0;
   // A reference word changes hands only to a strictly better pair, so the
   // sweeps end; the bound turns a broken rule into a wrong result rather
   // than a hang.
@@ -479,6 +481,7 @@ bool TextAligner::Align(std::u32string_view reference, std::span<const WordSpan>
       res.assigned = true;
     }
   }
+  m_charPairsCompared = work;
   for (int j = 0; j < m; ++j) {
     AlignResult& res = results[j];
     if (!res.assigned || (m_refPaired[j] && m_refTyped[j] >= 0)) continue;

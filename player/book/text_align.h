@@ -119,6 +119,10 @@ class TextAligner {
   // pass (see kScoreBudget): its pairing is then a valid one, but not
   // necessarily the best the rules would find.
   bool BoundReached() const { return m_boundReached; }
+  // The work of the last Align's second pass: the word pairs it scored
+  // and the character pairs those scores compared.
+  std::size_t PairsScored() const { return m_pairsScored; }
+  std::size_t CharPairsCompared() const { return m_charPairsCompared; }
 
   // Character comparison of one folded typed word with one folded reference
   // word. The record stays valid until the next call.
@@ -161,6 +165,8 @@ class TextAligner {
   std::vector<Try> m_tryFlat;     // typed x reference: each typed word's try order
   std::vector<int> m_tryCount;    // per typed word: its length, -1 not made yet
   bool m_boundReached = false;
+  std::size_t m_pairsScored = 0;
+  std::size_t m_charPairsCompared = 0;
   std::vector<Run> m_best;
   std::vector<std::uint8_t> m_typedPaired, m_refPaired, m_done;
   std::vector<int> m_refTyped;

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "platform/ui/pasted_text.h"
 #include "shared/language/orv_language.h"
 
 COrv_InstallProgressDlg::COrv_InstallProgressDlg(QWidget* parent)
@@ -13,6 +14,7 @@ COrv_InstallProgressDlg::COrv_InstallProgressDlg(QWidget* parent)
   setModal(false);
   for (QLineEdit* line : {m_line1, m_line2}) {
     line->setReadOnly(true);
+    plat::ui::GuardLineEdit(line);
     line->setFrame(false);
     line->setFocusPolicy(Qt::NoFocus);
   }

@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "platform/profile/ini_text.h"
+#include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/pasted_text.h"
 #include "player/env/users.h"
 #include "shared/skin/orv_skin_frame.h"
 
@@ -23,6 +25,7 @@ COrv_LoginDlg::COrv_LoginDlg(int mode, QWidget* parent)
   // The controls keep clear of the frame's caption band and bottom strip.
   layout->setContentsMargins(12, COrv_SkinFrame::kCaptionHeight + 8, 12, COrv_SkinFrame::kBottomStrip + 8);
   m_users = new QListWidget(this);
+  plat::ui::showCurrentItemFocus(m_users);
   layout->addWidget(m_users);
   auto* form = new QFormLayout;
   m_password = new QLineEdit(this);
@@ -40,6 +43,7 @@ COrv_LoginDlg::COrv_LoginDlg(int mode, QWidget* parent)
   m_newPassword2->setEchoMode(QLineEdit::Password);
   m_newPassword2->setMaxLength(static_cast<int>(kMaxPasswordChars));
   form->addRow(QStringLiteral("Repeat password:"), m_newPassword2);
+  for (QLineEdit* edit : {m_password, m_newUser, m_newPassword, m_newPassword2}) plat::ui::GuardLineEdit(edit);
   layout->addLayout(form);
 
   auto* row = new QHBoxLayout;

@@ -19,7 +19,9 @@
 #include "platform/fs/file_ops.h"
 #include "platform/profile/ini_text.h"
 #include "platform/profile/profile.h"
+#include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/pasted_text.h"
 #include "player/env/environment.h"
 #include "shared/language/orv_language.h"
 #include "shared/skin/orv_skin_frame.h"
@@ -136,11 +138,15 @@ std::string QtDataPathChooser::ChooseFolder(QWidget* parent, const std::string& 
 
 std::optional<std::string> QtDataPathChooser::AskName(QWidget* parent, const std::string& caption,
                                                       const std::string& prompt, const std::string& suggested) {
-  bool ok = false;
-  const QString name = QInputDialog::getText(parent, QString::fromStdString(caption), QString::fromStdString(prompt),
-                                             QLineEdit::Normal, QString::fromStdString(suggested), &ok);
-  if (!ok) return std::nullopt;
-  return name.toStdString();
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(QString::fromStdString(caption));
+  dialog.setLabelText(QString::fromStdString(prompt));
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setTextValue(QString::fromStdString(suggested));
+  // The name takes pasted and dropped text as the other edits do.
+  plat::ui::GuardLineEdit(dialog.findChild<QLineEdit*>());
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue().toStdString();
 }
 
 bool QtDataPathChooser::Browse(const std::string& folder) {
@@ -196,6 +202,7 @@ COrv_DataPathDlg::COrv_DataPathDlg(QWidget* parent, DataPathChooser* chooser, st
   list_->setMinimumWidth(380);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setWordWrap(false);
+  plat::ui::showCurrentItemFocus(list_);
   body->addWidget(list_, 1);
   auto* side = new QVBoxLayout;
   new_ = new QPushButton(this);

@@ -7,12 +7,13 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "platform/ui/focus_frame.h"
 #include "player/views/show_text.h"
 #include "player/views/text_format_qt.h"
 #include "shared/language/orv_language.h"
 #include "shared/skin/orv_skin_frame.h"
 
-COrv_ShowText::COrv_ShowText(QWidget* parent) : QTextEdit(parent) {
+COrv_ShowText::COrv_ShowText(QWidget* parent) : PlainTextPaste<QTextEdit>(parent) {
   setReadOnly(true);
   setUndoRedoEnabled(false);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -27,6 +28,7 @@ COrv_DlgShowText::COrv_DlgShowText(QWidget* parent)
   // The frame keeps its own minimum size, smaller than the layout's.
   layout->setSizeConstraint(QLayout::SetNoConstraint);
   m_edit = new COrv_ShowText(this);
+  plat::ui::showFocusFrame(m_edit);
   layout->addWidget(m_edit);
   // String 1 is the program's "Close".
   QString close = QString::fromStdString(COrv_Language().LoadString(1));

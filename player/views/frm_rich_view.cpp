@@ -88,6 +88,9 @@ void COrv_FrmRichView::BuildText() {
   QTextDocument* doc = m_edit->document();
   doc->clear();
   QTextCursor c(doc);
+  // One edit for the whole text: the document is laid out once, when it
+  // ends, instead of after every line.
+  c.beginEditBlock();
   for (const auto& run : m_layout.runs) {
     const COrv_TextFormat format = m_doc->GetTextFormat(run.record);
     const QTextCharFormat chars = orv::views::ToCharFormat(format.chars);
@@ -102,6 +105,7 @@ void COrv_FrmRichView::BuildText() {
       c.insertText(lines[i], chars);
     }
   }
+  c.endEditBlock();
   m_edit->verticalScrollBar()->setValue(scroll);
   m_edit->setUpdatesEnabled(true);
 }

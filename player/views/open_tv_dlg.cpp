@@ -17,6 +17,7 @@
 #include "listctl/core/library.h"
 #include "listctl/core/messages.h"
 #include "listctl/props/exports.h"
+#include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/text/shown_text.h"
 #include "platform/text/utf8.h"
@@ -187,6 +188,7 @@ COrv_OpenTvDlg::COrv_OpenTvDlg(QWidget* parent, CatalogueSource* source)
 
   description_ = new QPlainTextEdit(this);
   description_->setReadOnly(true);
+  plat::ui::showFocusFrame(description_);
   grid->addWidget(description_, 3, 2);
   auto* quotesRow = new QHBoxLayout;
   quotesRow->addWidget(new QLabel(text(kStrQuotes), this));
@@ -229,6 +231,12 @@ COrv_OpenTvDlg::COrv_OpenTvDlg(QWidget* parent, CatalogueSource* source)
 
   buildLists();
   fitFilterLists();
+
+  // Tab goes in reading order: the three filters, the titles, the
+  // description, then Open and Remove.
+  std::vector<QWidget*> order(hosts_.begin(), hosts_.end());
+  order.insert(order.end(), {description_, openHost_, removeHost_});
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 QString COrv_OpenTvDlg::text(int id) const { return QString::fromStdString(lang_.LoadString(id)); }
@@ -502,7 +510,13 @@ int COrv_OpenTvDlg::kindOfList(int controlId) {
 
 void COrv_OpenTvDlg::toggleRow(int kind) {
   const CnwListBox& list = filters_[kind];
-  const auto row = pw::SendMessage(list.GetSafeHwnd(), lx::LB_GETCURSEL, 0, 0);
+  auto row = pw::SendMessage(list.GetSafeHwnd(), lx::LB_GETCURSEL, 0, 0);
+  // With no current row the focus rectangle stands on the first: Space
+  // ticks that one and makes it current.
+  if (row < 0 && pw::SendMessage(list.GetSafeHwnd(), lx::LB_GETCOUNT, 0, 0) > 0) {
+    row = 0;
+    pw::SendMessage(list.GetSafeHwnd(), lx::LB_SETCURSEL, 0, 0);
+  }
   if (row < 0) return;
   const bool ticked = filter_.Toggle(kind, static_cast<int>(row));
   setCellPicture(list, static_cast<int>(row), 0, ticked ? kPictureTicked : kPictureUnticked);

@@ -12,10 +12,12 @@
 // row shows a tick box and its entry's picture. Open and Remove are bitmap
 // buttons.
 //
-// Keyboard: Tab moves between the lists; Space ticks or unticks the current
-// row of a filter list, Shift+Delete unticks them all; Return opens the
-// selected title; F1, wherever the focus is, shows the help page
-// "openremove.htm".
+// Keyboard: Tab goes through the filter lists, the titles, the description
+// and the Open and Remove buttons in reading order (a disabled Remove is
+// passed over); Space ticks or unticks the current row of a filter list
+// (the first while none is current), Shift+Delete unticks them all; Space
+// or Return presses a focused button; elsewhere Return opens the selected
+// title; F1, wherever the focus is, shows the help page "openremove.htm".
 
 #include <QDialog>
 #include <initializer_list>

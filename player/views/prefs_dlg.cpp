@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
 #include "player/views/data_path_dlg.h"
 #include "player/views/prefs_page.h"
@@ -59,8 +61,15 @@ COrv_PrefsDlg::COrv_PrefsDlg(QWidget* parent, PrefsHost* host)
   auto* body = new QHBoxLayout;
   tree_ = new QTreeWidget(this);
   tree_->setHeaderHidden(true);
+  plat::ui::showCurrentItemFocus(tree_);
   stack_ = new QStackedWidget(this);
   stack_->addWidget(new QWidget(stack_));  // shown for the groups
+  // Shown in place of a group's controls while they cannot be changed: why.
+  refusal_ = new QLabel(stack_);
+  refusal_->setWordWrap(true);
+  refusal_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  refusal_->setMargin(8);
+  stack_->addWidget(refusal_);
   body->addWidget(tree_);
   body->addWidget(stack_, 1);
   outer->addLayout(body, 1);
@@ -82,6 +91,8 @@ COrv_PrefsDlg::COrv_PrefsDlg(QWidget* parent, PrefsHost* host)
   apply_ = makeButton(kApplyId, kApplyFaces, &applyHost_);
   apply_->Disable();
   cancel_ = new QPushButton(text(kStrCancel), this);
+  // Never the default (Return is OK's): its look changes only with the
+  // focus, which it shows.
   cancel_->setAutoDefault(false);
   buttons->addSpacing(8);
   buttons->addWidget(cancel_);
@@ -91,6 +102,7 @@ COrv_PrefsDlg::COrv_PrefsDlg(QWidget* parent, PrefsHost* host)
   buildTree();
   load();
   retranslate();
+  orderTabs();
   resize(std::max(sizeHint().width(), 800), 460);
   m_skin->Attach(this);
   m_skin->SetCaption(text(kStrCaption));
@@ -117,8 +129,13 @@ tv::buttons::ButtonHost* COrv_PrefsDlg::ButtonWidget(int id) const {
 }
 
 void COrv_PrefsDlg::keyPressEvent(QKeyEvent* e) {
-  // Enter is OK, as the bitmap OK button is the dialog's default.
+  // Enter is OK, as the bitmap OK button is the dialog's default; on a
+  // focused push button (Cancel, the data-path button) it presses that one.
   if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    if (auto* pushed = qobject_cast<QPushButton*>(focusWidget())) {
+      pushed->click();
+      return;
+    }
     accept();
     return;
   }
@@ -130,6 +147,18 @@ void COrv_PrefsDlg::showEvent(QShowEvent* e) {
   if (shown_) return;
   shown_ = true;
   SelectPage(kTree[0].page);
+  // The keys start in the tree: the arrows walk the pages.
+  tree_->setFocus(Qt::OtherFocusReason);
+}
+
+void COrv_PrefsDlg::orderTabs() {
+  // Reading order: the tree, the shown page's controls (the hidden pages'
+  // are passed over), then OK, Apply and Cancel.
+  std::vector<QWidget*> order{tree_};
+  for (const auto& [n, p] : pages_)
+    for (QWidget* w : p->TabStops()) order.push_back(w);
+  order.insert(order.end(), {okHost_, applyHost_, cancel_});
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void COrv_PrefsDlg::buildTree() {
@@ -183,16 +212,14 @@ std::string COrv_PrefsDlg::GetText(int n) const {
   return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : std::string();
 }
 
-bool COrv_PrefsDlg::locked(int page) {
-  if (page >= 11 && page <= 13 && adminLocked_) {
-    plat::ui::AppMessageBox(COrv_Language().LoadString(kStrAdminLock), plat::ui::MB_ICONINFORMATION);
-    return true;
-  }
-  if ((page == 11 || page == 12) && talvaneOpen_) {
-    plat::ui::AppMessageBox(COrv_Language().LoadString(kStrTalvaneOpen), plat::ui::MB_ICONINFORMATION);
-    return true;
-  }
-  return false;
+int COrv_PrefsDlg::lockReason(int page) const {
+  if (page >= 11 && page <= 13 && adminLocked_) return kStrAdminLock;
+  if ((page == 11 || page == 12) && talvaneOpen_) return kStrTalvaneOpen;
+  return 0;
+}
+
+QString COrv_PrefsDlg::ShownRefusal() const {
+  return stack_->currentWidget() == refusal_ ? refusal_->text() : QString();
 }
 
 COrv_PrefsPage* COrv_PrefsDlg::makePage(int page) {
@@ -203,25 +230,34 @@ COrv_PrefsPage* COrv_PrefsDlg::makePage(int page) {
   stack_->addWidget(p);
   pages_[page] = p;
   ++pagesMade_;
+  orderTabs();
   return p;
 }
 
 bool COrv_PrefsDlg::SelectPage(int page) {
   if (page == current_ && current_ >= 0) return true;
-  COrv_PrefsPage* p = locked(page) ? nullptr : makePage(page);
+  const auto item = items_.find(page);
+  if (item != items_.end() && tree_->currentItem() != item->second) {
+    const QSignalBlocker quiet(tree_);
+    tree_->setCurrentItem(item->second);
+  }
+  // A locked group tells why in place of its controls: walking the tree
+  // past it is never interrupted.
+  if (const int why = lockReason(page)) {
+    refusal_->setText(text(why));
+    stack_->setCurrentWidget(refusal_);
+    current_ = -1;
+    return false;
+  }
+  COrv_PrefsPage* p = makePage(page);
   if (!p) {
-    // A group, or a locked page: the page area stays empty until another
-    // page is chosen.
+    // A group: the page area stays empty until a page is chosen.
     stack_->setCurrentIndex(0);
     current_ = -1;
     return false;
   }
   stack_->setCurrentWidget(p);
   current_ = page;
-  if (auto it = items_.find(page); it != items_.end() && tree_->currentItem() != it->second) {
-    const QSignalBlocker quiet(tree_);
-    tree_->setCurrentItem(it->second);
-  }
   return true;
 }
 

@@ -8,8 +8,14 @@
 //
 // Pages are made when first selected and kept. The administration pages
 // (11, 12, 13) stay closed while an administrator account exists; the data
-// path pages (11, 12) while a Talvane is open. The data path is chosen in
-// the data-path dialog that page 11 opens.
+// path pages (11, 12) while a Talvane is open: such a page shows why in
+// place of its controls, with no box, so that walking the tree with the
+// arrows goes on undisturbed. The data path is chosen in the data-path
+// dialog that page 11 opens.
+//
+// Keyboard: the tree has the focus when the dialog opens; Tab goes from it
+// through the shown page's controls to OK, Apply (while it is enabled) and
+// Cancel. Space or Return presses a focused button; elsewhere Return is OK.
 
 #include <QDialog>
 #include <cstdint>
@@ -21,6 +27,7 @@
 
 #include "player/views/prefs_host.h"
 
+class QLabel;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -65,6 +72,9 @@ class COrv_PrefsDlg : public QDialog {
   // Selects the page (as a click on its tree item does); false when it is
   // locked or has no page.
   bool SelectPage(int page);
+  // The reason shown in place of a locked page's controls; empty while a
+  // page or a group is shown.
+  QString ShownRefusal() const;
   COrv_PrefsPage* Page(int page) const;
   int PagesMade() const { return pagesMade_; }
   int CurrentPage() const { return current_; }
@@ -109,7 +119,10 @@ class COrv_PrefsDlg : public QDialog {
   void save();
   void retranslate();
   void buildTree();
-  bool locked(int page);
+  // The string that says why page `page` cannot be changed now; 0 when it
+  // can.
+  int lockReason(int page) const;
+  void orderTabs();
   void onButton(int id);
   COrv_PrefsPage* makePage(int page);
 
@@ -125,6 +138,7 @@ class COrv_PrefsDlg : public QDialog {
   int current_ = -1;
   QTreeWidget* tree_ = nullptr;
   QStackedWidget* stack_ = nullptr;
+  QLabel* refusal_ = nullptr;
   std::unique_ptr<tv::buttons::COrv_ButtonEx> ok_, apply_;
   tv::buttons::ButtonHost* okHost_ = nullptr;
   tv::buttons::ButtonHost* applyHost_ = nullptr;

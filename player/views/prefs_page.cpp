@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ui/focus_frame.h"
+#include "platform/ui/pasted_text.h"
 #include "player/views/prefs_dlg.h"
 #include "shared/language/orv_language.h"
 
@@ -66,11 +68,16 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
     const int key = c.key;
     switch (c.kind) {
       case K::kCheck: {
+        // A check box carries its own text and takes the whole row: the
+        // boxes of a page stand in one column at its left edge, whatever
+        // their texts and the other rows' labels.
         auto* box = new QCheckBox(this);
         connect(box, &QCheckBox::toggled, this,
                 [this, key](bool on) { dlg_->SetSetting(key, std::uint32_t{on ? 1u : 0u}, true); });
-        w = box;
-        break;
+        form->addRow(box);
+        widgets_.push_back(box);
+        labels_.push_back(nullptr);
+        continue;
       }
       case K::kNumber: {
         auto* spin = new QSpinBox(this);
@@ -102,6 +109,7 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
       }
       case K::kSoundFile: {
         auto* edit = new QLineEdit(this);
+        plat::ui::GuardLineEdit(edit);
         connect(edit, &QLineEdit::editingFinished, this, [this, key, edit] {
           const std::string value = edit->text().toStdString();
           if (value == dlg_->GetText(key)) return;
@@ -128,8 +136,11 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
         line->setContentsMargins(0, 0, 0, 0);
         auto* edit = new QLineEdit(row);
         edit->setReadOnly(true);
+        plat::ui::GuardLineEdit(edit);
         edit->setObjectName(QStringLiteral("dataPath"));
         dataPathButton_ = new QPushButton(row);
+        // Not a default button: it shows the focus only.
+        dataPathButton_->setAutoDefault(false);
         line->addWidget(edit, 1);
         line->addWidget(dataPathButton_);
         connect(dataPathButton_, &QPushButton::clicked, this, [this] { dlg_->ChooseDataPath(); });
@@ -146,7 +157,10 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
         static_cast<QLabel*>(w)->setTextInteractionFlags(Qt::TextSelectableByMouse);
         break;
       case K::kFolderList: {
-        auto* edit = new QPlainTextEdit(this);
+        auto* edit = new plat::ui::PlainTextPaste<QPlainTextEdit>(this);
+        plat::ui::showFocusFrame(edit);
+        // Tab leaves the list for the next control.
+        edit->setTabChangesFocus(true);
         QStringList lines;
         for (const std::string& f : dlg_->AltSources()) lines << QString::fromStdString(f);
         edit->setPlainText(lines.join('\n'));
@@ -168,6 +182,16 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
   }
   RetranslateUi();
   Refresh();
+}
+
+std::vector<QWidget*> COrv_PrefsPage::TabStops() const {
+  std::vector<QWidget*> stops;
+  for (size_t i = 0; i < controls_.size(); ++i) {
+    stops.push_back(widgets_[i]);
+    if (controls_[i].kind == K::kDataPath && dataPathButton_) stops.push_back(dataPathButton_);
+  }
+  std::erase_if(stops, [](const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) == 0; });
+  return stops;
 }
 
 QWidget* COrv_PrefsPage::ControlOf(int key) const {
@@ -219,7 +243,10 @@ void COrv_PrefsPage::Refresh() {
 void COrv_PrefsPage::RetranslateUi() {
   for (size_t i = 0; i < controls_.size(); ++i) {
     const Control& c = controls_[i];
-    static_cast<QLabel*>(labels_[i])->setText(text(c.labelId));
+    if (c.kind == K::kCheck)
+      static_cast<QCheckBox*>(widgets_[i])->setText(text(c.labelId));
+    else
+      static_cast<QLabel*>(labels_[i])->setText(text(c.labelId));
     if (c.kind == K::kDataPath && dataPathButton_) dataPathButton_->setText(text(kStrDataPaths) + QStringLiteral("..."));
     if (c.kind == K::kSpeed) {
       auto* combo = static_cast<QComboBox*>(widgets_[i]);

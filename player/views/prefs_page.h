@@ -4,7 +4,9 @@
 // (0/1), a number in a range, the playing speed (-1, 0, 1), a sound file
 // (kept only when the file exists and its name fits 260 characters), a
 // language of the program, a folder (the data path) and the current user
-// shown read-only.
+// shown read-only. Check boxes carry their own texts and stand in one
+// column at the page's left edge; the other controls stand after their
+// labels.
 //
 // The data path is shown read-only beside a button that opens the
 // data-path dialog, where it is chosen, made and checked.
@@ -39,6 +41,8 @@ class COrv_PrefsPage : public QWidget {
   // The control bound to key n, for tests and shortcuts (for the data
   // path, the field that shows it).
   QWidget* ControlOf(int key) const;
+  // The controls the Tab key stops at, in reading order.
+  std::vector<QWidget*> TabStops() const;
   // The button that opens the data-path dialog, or null on other pages.
   QPushButton* DataPathButton() const { return dataPathButton_; }
   // The folder list as the learner left it: one folder a line, blank

@@ -9,7 +9,7 @@
 
 #include "player/views/text_format_qt.h"
 
-COrv_ScPadEdit::COrv_ScPadEdit(QWidget* parent) : QTextEdit(parent) {
+COrv_ScPadEdit::COrv_ScPadEdit(QWidget* parent) : PlainTextPaste<QTextEdit>(parent) {
   QPalette pal = palette();
   pal.setColor(QPalette::Base, Qt::white);
   setPalette(pal);
@@ -48,8 +48,7 @@ void COrv_ScPadEdit::inputMethodEvent(QInputMethodEvent* e) {
   if (!e->commitString().isEmpty()) typed(e->commitString());
 }
 
-void COrv_ScPadEdit::insertFromMimeData(const QMimeData* source) {
-  QTextEdit::insertFromMimeData(source);
+void COrv_ScPadEdit::TextPasted(const QString&) {
   m_formatted = false;
   m_timer.start(m_idleDelay);
 }
@@ -69,10 +68,13 @@ void COrv_ScPadEdit::Reformat() {
 }
 
 void COrv_ScPadEdit::formatAll(int selStart, int selEnd) {
+  // Both formats in one edit: the text is laid out once.
   QTextCursor all(document());
+  all.beginEditBlock();
   all.select(QTextCursor::Document);
   all.setBlockFormat(orv::views::ToBlockFormat(m_format.para));
   all.setCharFormat(orv::views::ToCharFormat(m_format.chars));
+  all.endEditBlock();
   setCurrentCharFormat(orv::views::ToCharFormat(m_format.chars));
   const int size = static_cast<int>(toPlainText().size());
   QTextCursor sel(document());

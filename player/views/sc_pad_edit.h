@@ -7,10 +7,12 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "platform/ui/pasted_text.h"
 #include "player/book/text_format.h"
 #include "player/views/text_pane_document.h"
 
-class COrv_ScPadEdit : public QTextEdit {
+// Pastes and drops bring plain text only (PlainTextPaste).
+class COrv_ScPadEdit : public plat::ui::PlainTextPaste<QTextEdit> {
  public:
   static constexpr int kDefaultIdleDelayMs = 1500;
 
@@ -35,7 +37,7 @@ class COrv_ScPadEdit : public QTextEdit {
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   // Pasted or dropped text is checked like typed letters, after the delay.
-  void insertFromMimeData(const QMimeData* source) override;
+  void TextPasted(const QString& text) override;
 
  private:
   void typed(const QString& text);

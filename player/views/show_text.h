@@ -5,7 +5,10 @@
 
 #include <QTextEdit>
 
-class COrv_ShowText : public QTextEdit {
+#include "platform/ui/pasted_text.h"
+
+// Read-only: a paste or a drop puts nothing in (PlainTextPaste).
+class COrv_ShowText : public plat::ui::PlainTextPaste<QTextEdit> {
  public:
   explicit COrv_ShowText(QWidget* parent = nullptr);
 };

@@ -81,44 +81,70 @@ void COrv_SoFarEdit::applyModeLook() {
 
 void COrv_SoFarEdit::Recolour() {
   const int scroll = verticalScrollBar()->value();
+  const int size = m_model.Size();
+  const int words = m_model.WordCount();
+  const bool grammar = GetMode() == Model::kGrammar;
+
+  // The word of each position and whether each word is highlighted, in
+  // one pass each.
+  std::vector<int> wordOf(static_cast<std::size_t>(size), 0);
+  for (int n = 1; n <= words; ++n)
+    for (int p = m_model.WordFirst(n), e = std::min(p + m_model.WordLength(n), size); p >= 0 && p < e; ++p)
+      wordOf[static_cast<std::size_t>(p)] = n;
+  std::vector<bool> highlighted(static_cast<std::size_t>(words) + 1, false);
+  for (int n : m_highlight)
+    if (n >= 1 && n <= words) highlighted[static_cast<std::size_t>(n)] = true;
+
+  // How a position looks: its kind's colour and effects, the search
+  // highlight on top.
+  struct Look {
+    QRgb colour = kPlainColour;
+    bool strike = false;
+    bool underline = false;
+    bool operator==(const Look&) const = default;
+  };
+  auto lookAt = [&](int p) {
+    Look look;
+    const int kind = m_model.KindAt(p);
+    const int word = wordOf[static_cast<std::size_t>(p)];
+    const bool linked = grammar && (m_model.WordStatus(word) & Model::kHasLinks);
+    switch (kind) {
+      case Model::kStruck: look = {kStruckColour, true, false}; break;
+      case Model::kSlot: look.colour = linked ? kGrammarColour : kSlotColour; break;
+      case Model::kWrong: look = {kWrongColour, false, true}; break;
+      default: look.colour = linked ? kGrammarColour : kPlainColour; break;
+    }
+    if (word && highlighted[static_cast<std::size_t>(word)] && (kind == Model::kPlain || kind == Model::kSlot)) {
+      look.underline = true;
+      look.colour = kGrammarColour;
+    }
+    return look;
+  };
+
+  // The whole text in one edit, each run of positions that look alike
+  // inserted as one string: the document is laid out once, when the edit
+  // ends, instead of once per character.
   QTextDocument* doc = document();
   doc->clear();
   QTextCursor c(doc);
+  c.beginEditBlock();
   c.setBlockFormat(orv::views::ToBlockFormat(m_format.para));
   const QTextCharFormat base = orv::views::ToCharFormat(m_format.chars);
-  const bool grammar = GetMode() == Model::kGrammar;
-  auto highlighted = [&](int word) {
-    return std::find(m_highlight.begin(), m_highlight.end(), word) != m_highlight.end();
-  };
   const std::u32string& text = m_model.Shown();
-  for (int p = 0; p < m_model.Size(); ++p) {
+  for (int start = 0; start < size;) {
+    const Look look = lookAt(start);
+    int end = start + 1;
+    while (end < size && lookAt(end) == look) ++end;
     QTextCharFormat f = base;
-    const int kind = m_model.KindAt(p);
-    const int word = m_model.WordAt(p);
-    const bool linked = grammar && (m_model.WordStatus(word) & Model::kHasLinks);
-    switch (kind) {
-      case Model::kStruck:
-        f.setFontStrikeOut(true);
-        f.setForeground(QColor(kStruckColour));
-        break;
-      case Model::kSlot:
-        f.setForeground(QColor(linked ? kGrammarColour : kSlotColour));
-        break;
-      case Model::kWrong:
-        f.setFontUnderline(true);
-        f.setForeground(QColor(kWrongColour));
-        break;
-      default:
-        f.setForeground(QColor(linked ? kGrammarColour : kPlainColour));
-        break;
-    }
-    if (word && highlighted(word) && (kind == Model::kPlain || kind == Model::kSlot)) {
-      f.setFontUnderline(true);
-      f.setForeground(QColor(kGrammarColour));
-    }
-    const char32_t ch = text[static_cast<std::size_t>(p)];
-    c.insertText(ch == U'\n' ? QString(QChar::ParagraphSeparator) : QString::fromUcs4(&ch, 1), f);
+    f.setForeground(QColor(look.colour));
+    if (look.strike) f.setFontStrikeOut(true);
+    if (look.underline) f.setFontUnderline(true);
+    QString run = QString::fromUcs4(text.data() + start, end - start);
+    run.replace(u'\n', QChar::ParagraphSeparator);
+    c.insertText(run, f);
+    start = end;
   }
+  c.endEditBlock();
   verticalScrollBar()->setValue(scroll);
   placeCaret();
 }

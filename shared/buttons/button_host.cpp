@@ -1,5 +1,6 @@
 #include "shared/buttons/button_host.h"
 
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -11,7 +12,7 @@ using namespace plat::win;
 
 ButtonHost::ButtonHost(COrv_BitmapButtonBase& button, Clicked clicked, QWidget* parent)
     : HostWidget(parent), button_(button), clicked_(std::move(clicked)) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setHandler([this](UINT msg, WPARAM w, LPARAM, LRESULT* result) {
     if (msg != WM_COMMAND || HIWORD(w) != BN_CLICKED) return false;
     if (clicked_) clicked_(LOWORD(w));
@@ -40,6 +41,16 @@ void ButtonHost::Click() {
   const LPARAM mid = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
   SendMessage(b, WM_LBUTTONDOWN, 1, mid);
   SendMessage(b, WM_LBUTTONUP, 0, mid);
+}
+
+void ButtonHost::focusInEvent(QFocusEvent* e) {
+  const bool tab = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  if (tab && !button_.TakesPresses()) {
+    // On to the next stop the way the Tab key was going.
+    focusNextPrevChild(e->reason() == Qt::TabFocusReason);
+    return;
+  }
+  HostWidget::focusInEvent(e);
 }
 
 bool ButtonHost::event(QEvent* e) {

@@ -4,6 +4,11 @@
 // hands the button's clicks (WM_COMMAND, BN_CLICKED) to a callback with the
 // button's id. Dialog frames and the grammar browser's bar place their
 // buttons this way.
+//
+// The widget is a stop of its window's Tab order (the mouse does not move
+// the focus to it): the focus passes to the button, which shows its focus
+// frame and takes Space and Return. A button that takes no presses now (a
+// disabled one) is passed over by Tab and Shift+Tab.
 
 #include <functional>
 
@@ -27,6 +32,7 @@ class ButtonHost : public plat::win::HostWidget {
 
  protected:
   bool event(QEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
 
  private:
   COrv_BitmapButtonBase& button_;

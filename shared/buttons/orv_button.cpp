@@ -176,14 +176,51 @@ void COrv_BitmapButtonBase::DrawItem(HDC hdc, const RECT& item) {
   DeleteDC(mem);
 }
 
+RECT COrv_BitmapButtonBase::FocusFrameRect(const RECT& client) {
+  // Two pixels inside the edge: on the face, clear of its border.
+  RECT r = client;
+  InflateRect(&r, -2, -2);
+  return r;
+}
+
+void COrv_BitmapButtonBase::paintFace(HDC dc) {
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  DrawItem(dc, client);
+  if (focused_) {
+    const RECT frame = FocusFrameRect(client);
+    DrawFocusRect(dc, &frame);
+  }
+}
+
 void COrv_BitmapButtonBase::paintNow() {
   if (!IsWindow(hwnd_)) return;
   HDC dc = GetDC(hwnd_);
   if (!dc) return;
-  RECT client;
-  GetClientRect(hwnd_, &client);
-  DrawItem(dc, client);
+  paintFace(dc);
   ReleaseDC(hwnd_, dc);
+}
+
+void COrv_BitmapButtonBase::notifyClicked() {
+  const int id = GetDlgCtrlID(hwnd_);
+  HWND parent = GetParent(hwnd_);
+  if (parent) SendMessage(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(hwnd_));
+}
+
+void COrv_BitmapButtonBase::keyDown() {
+  // A key press while the mouse holds the button (or a repeat of a held
+  // Space) changes nothing.
+  if (keyHeld_ || tracking_) return;
+  keyHeld_ = true;
+  keySwallowed_ = onButtonDown();
+}
+
+void COrv_BitmapButtonBase::keyUp() {
+  if (!keyHeld_) return;
+  keyHeld_ = false;
+  const bool swallow = onButtonUp() || keySwallowed_;
+  keySwallowed_ = false;
+  if (!swallow) notifyClicked();
 }
 
 LRESULT COrv_BitmapButtonBase::WindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -200,6 +237,8 @@ LRESULT COrv_BitmapButtonBase::WindowProc(HWND h, UINT msg, WPARAM w, LPARAM l) 
     self->hwnd_ = nullptr;
     self->hovering_ = false;
     self->tracking_ = false;
+    self->keyHeld_ = false;
+    self->focused_ = false;
   }
   return r;
 }
@@ -212,13 +251,51 @@ LRESULT COrv_BitmapButtonBase::message(UINT msg, WPARAM w, LPARAM l) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd_, &ps);
       if (dc) {
-        RECT client;
-        GetClientRect(hwnd_, &client);
-        DrawItem(dc, client);
+        paintFace(dc);
         EndPaint(hwnd_, &ps);
       }
       return 0;
     }
+    case WM_GETDLGCODE: {
+      // A push button: Return is the focused button's own, every other
+      // dialog key (Tab, Escape, the arrows) stays the dialog's.
+      const auto* m = reinterpret_cast<const MSG*>(l);
+      if (m && m->wParam == VK_RETURN && (m->message == WM_KEYDOWN || m->message == WM_KEYUP || m->message == WM_CHAR))
+        return DLGC_BUTTON | DLGC_WANTMESSAGE;
+      return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    }
+    case WM_SETFOCUS:
+      focused_ = true;
+      paintNow();
+      return 0;
+    case WM_KILLFOCUS:
+      // A Space held when the focus goes is no click.
+      if (keyHeld_) {
+        keyHeld_ = false;
+        keySwallowed_ = false;
+        onHoldLost();
+      }
+      focused_ = false;
+      paintNow();
+      return 0;
+    case WM_KEYDOWN:
+      if (w == VK_SPACE) {
+        keyDown();
+        return 0;
+      }
+      if (w == VK_RETURN) {
+        if (keyHeld_ || tracking_) return 0;
+        keyDown();
+        keyUp();
+        return 0;
+      }
+      break;
+    case WM_KEYUP:
+      if (w == VK_SPACE) {
+        keyUp();
+        return 0;
+      }
+      break;
     case WM_MOUSEMOVE:
       if (!hovering_) {
         const int slot = hoverSlot();
@@ -244,6 +321,8 @@ LRESULT COrv_BitmapButtonBase::message(UINT msg, WPARAM w, LPARAM l) {
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
+      // A held Space keeps the button; the mouse waits for its release.
+      if (keyHeld_) return 0;
       // Hold the mouse until the release, also for a press that makes no
       // click, so that the release (wherever it happens) ends the hold.
       SetCapture(hwnd_);
@@ -251,6 +330,7 @@ LRESULT COrv_BitmapButtonBase::message(UINT msg, WPARAM w, LPARAM l) {
       if (onButtonDown()) swallowed_ = true;
       return 0;
     case WM_LBUTTONUP: {
+      if (keyHeld_ && !tracking_) return 0;
       const bool wasTracking = tracking_;
       tracking_ = false;
       if (GetCapture() == hwnd_) ReleaseCapture();
@@ -261,13 +341,7 @@ LRESULT COrv_BitmapButtonBase::message(UINT msg, WPARAM w, LPARAM l) {
       RECT client;
       GetClientRect(hwnd_, &client);
       // A release outside the button is no click.
-      if (PtInRect(&client, pt)) {
-        const int id = GetDlgCtrlID(hwnd_);
-        HWND parent = GetParent(hwnd_);
-        if (parent)
-          SendMessage(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                      reinterpret_cast<LPARAM>(hwnd_));
-      }
+      if (PtInRect(&client, pt)) notifyClicked();
       return 0;
     }
     case WM_CAPTURECHANGED:

@@ -10,6 +10,12 @@
 // first bitmap and send WM_COMMAND (BN_CLICKED, their id) to the parent
 // when clicked, as a push button does.
 //
+// The keyboard works them as a push button: while a button holds the focus
+// it shows a dotted focus frame inside its face, Space presses it (down on
+// the key, the click on its release) and Return presses and releases it at
+// once. A key press goes through the same click modes as a mouse press: a
+// disabled button or one that ignores clicks makes no click.
+//
 // The layer has no tooltip control: a button keeps its text, and whoever
 // shows the window (the panel's host widget) asks ToolTipText() for the
 // control under the mouse.
@@ -69,6 +75,11 @@ class COrv_BitmapButtonBase {
   bool IsHovering() const { return hovering_; }
   // The bitmap shown now (one of the slots), null when none.
   HBITMAP CurrentBitmap() const { return current_; }
+  // Whether a press would be taken now (false for a disabled COrv_ButtonEx):
+  // a button that takes none is no stop for the Tab key.
+  virtual bool TakesPresses() const { return true; }
+  // The rectangle (client coordinates) the focus frame is drawn on.
+  static RECT FocusFrameRect(const RECT& client);
 
   // The window procedure of the button class.
   static LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -108,8 +119,17 @@ class COrv_BitmapButtonBase {
  private:
   LRESULT message(UINT msg, WPARAM wParam, LPARAM lParam);
   void paintNow();
+  // The face, with the focus frame over it while the button has the focus.
+  void paintFace(HDC hdc);
+  void notifyClicked();
+  // A key press: down (Space pressed, Return), up (Space released, Return).
+  void keyDown();
+  void keyUp();
   bool tracking_ = false;   // the button holds the capture from a press
   bool swallowed_ = false;  // that press makes no click
+  bool keyHeld_ = false;    // Space is held on the button
+  bool keySwallowed_ = false;
+  bool focused_ = false;    // between WM_SETFOCUS and WM_KILLFOCUS
 };
 
 class COrv_Button : public COrv_BitmapButtonBase {
@@ -172,6 +192,7 @@ class COrv_ButtonEx : public COrv_BitmapButtonBase {
   bool IsUp() const { return state_ == kStateUp; }
   bool IsDown() const { return state_ == kStateDown; }
   bool IsEnabled() const { return state_ != kStateDisabled; }
+  bool TakesPresses() const override { return state_ != kStateDisabled; }
   int GetState() const { return state_; }
   int SetMode(int flags);
   int GetMode() const { return mode_; }

@@ -272,7 +272,7 @@ const StringEntry kStrings[] = {
     {20441, "Show the hits of the comment"},
     {20442, "Jingle sound file"},
     {20443, "Show the introduction"},
-    {20444, "Ask whether to load the Talvane status"},
+    {20444, "Restore the last session without asking"},
     {20445, "Save the Talvane status"},
     {20446, "Allow installing Talvanes"},
     {20447, "Current user"},

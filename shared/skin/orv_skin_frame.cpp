@@ -118,6 +118,9 @@ bool COrv_SkinFrame::OnInitDialog() {
             owner_->close();
         },
         owner_);
+    // The close box belongs to the frame, as a caption's does: Escape
+    // closes the dialog, and Tab goes through the dialog's own controls.
+    closeHost_->setFocusPolicy(Qt::NoFocus);
     const QRect r = GetCloseButtonRect();
     closeHost_->CreateButton(kCloseButtonId, r.size());
     closeHost_->move(r.topLeft());

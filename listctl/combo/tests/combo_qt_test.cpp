@@ -1,15 +1,19 @@
 // One drop-down and pick with real Qt input on an offscreen QApplication:
 // a click on the combo's button opens the list in a window of its own, and
-// a click on a row of that window picks the row.
+// a click on a row of that window picks the row. The combo's edit takes
+// the clipboard's plain text by Ctrl+V and Shift+Insert.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QTest>
 
 #include <string>
 
 #include "listctl/combo/combo.h"
 #include "listctl/core/library.h"
+#include "platform/testing/paste_cases.h"
+#include "platform/win/edit.h"
 #include "platform/win/qt_backend.h"
 #include "platform/win/window.h"
 
@@ -72,6 +76,60 @@ TEST(ComboQt, ClickingTheButtonAndARowPicksTheRow) {
   EXPECT_STREQ(buf, "east");
   EXPECT_EQ(g_selChanges, 1);
   EXPECT_FALSE(listView->isVisible());
+
+  DestroyWindow(top);
+  EXPECT_EQ(lx::liveCombos(), 0);
+  lx::LibraryEntry(fakeModule(), lx::DLL_PROCESS_DETACH);
+  test::reset();
+}
+
+TEST(ComboQt, TheEditPastesTheClipboardsPlainTextOnOneLine) {
+  test::reset();
+  ASSERT_EQ(lx::LibraryEntry(fakeModule(), lx::DLL_PROCESS_ATTACH), 1);
+  WNDCLASS wc;
+  wc.lpfnWndProc = parentProc;
+  wc.lpszClassName = "ComboPasteParent";
+  ASSERT_NE(RegisterClass(&wc), 0);
+  HWND top = CreateWindow("ComboPasteParent", "", WS_POPUP | WS_VISIBLE, 40, 40, 300, 200, nullptr, nullptr,
+                          nullptr, nullptr);
+  HWND combo = CreateWindow(lx::kComboClass, "", WS_CHILD | WS_VISIBLE | lx::CBS_DROPDOWN, 10, 10, 160, 24, top,
+                            reinterpret_cast<HMENU>(3), nullptr, nullptr);
+  ASSERT_TRUE(top && combo);
+  QWidget* view = widgetForWindow(top);
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+
+  // The keys as the display sends them: Ctrl+V types the character 0x16.
+  const struct {
+    const char* name;
+    QKeyEvent press;
+  } keys[] = {
+      {"Ctrl+V", QKeyEvent(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)))},
+      {"Shift+Insert", QKeyEvent(QEvent::KeyPress, Qt::Key_Insert, Qt::ShiftModifier)},
+  };
+  for (const auto& k : keys) {
+    for (const tvtest::PasteCase& c : tvtest::pasteCases()) {
+      SCOPED_TRACE(std::string(k.name) + " / " + c.name);
+      SetWindowText(combo, "x");
+      SetFocus(combo);
+      HWND edit = GetFocus();
+      ASSERT_NE(edit, combo);
+      SendMessage(edit, EM_SETSEL, 1, 1);
+      QGuiApplication::clipboard()->setMimeData(c.make());
+      QKeyEvent press(k.press.type(), k.press.key(), k.press.modifiers(), k.press.text());
+      QApplication::sendEvent(view, &press);
+      QKeyEvent release(QEvent::KeyRelease, k.press.key(), k.press.modifiers());
+      QApplication::sendEvent(view, &release);
+      const int length = GetWindowTextLength(combo);
+      std::string text(static_cast<std::size_t>(length) + 1, '\0');
+      GetWindowText(combo, text.data(), length + 1);
+      text.resize(static_cast<std::size_t>(length));
+      // What the edit's limit leaves room for.
+      const auto limit = static_cast<qsizetype>(SendMessage(edit, EM_GETLIMITTEXT, 0, 0));
+      const QString want = c.joined.isNull() ? QString("x") : ("x" + c.joined).left(limit);
+      EXPECT_TRUE(QString::fromStdString(text) == want) << text.substr(0, 60);
+    }
+  }
 
   DestroyWindow(top);
   EXPECT_EQ(lx::liveCombos(), 0);

@@ -180,6 +180,70 @@ TEST_F(ListPaint, ThreeColumnsWithHeaderGroupsSelectionFocusAndBackColour) {
   EXPECT_EQ(lx::liveInstances(), 0);
 }
 
+// A focused list always shows where the keys act: the dotted rectangle on
+// the current row, on the first row while none is current, and where the
+// first row would be in an empty list. The focus changes no other pixel.
+TEST_F(ListPaint, TheFocusRectangleStandsOnTheRowTheKeysActOn) {
+  struct Case {
+    const char* name;
+    int rows;
+    int current;  // -1: none
+    int marked;   // the row whose place the rectangle takes
+  };
+  const Case cases[] = {
+      {"a current row", 6, 3, 3},
+      {"no current row: the first", 6, -1, 0},
+      {"an empty list: the first row's place", 0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDialog dlg;
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* host = new HostWidget(&dlg);
+    layout->addWidget(host);
+    HWND list = CreateWindow(lx::kListClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | lx::LBS_NOTIFY, 0, 0, 10, 10,
+                             host->hostWindow(), reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < c.rows; ++i) {
+      const std::string row = "Row " + std::to_string(i);
+      SendMessage(list, lx::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    }
+    SendMessage(list, lx::LB_SETCURSEL, static_cast<WPARAM>(c.current), 0);
+    dlg.resize(200, 200);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    const auto shot = [&] {
+      QApplication::processEvents();
+      pumpMessages();
+      QApplication::processEvents();
+      return host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    SetFocus(nullptr);
+    const QImage unfocused = shot();
+    SetFocus(list);
+    const QImage focused = shot();
+    ASSERT_EQ(unfocused.size(), focused.size());
+    const QPoint o = clientOrigin(list, host);
+    const int rowH = static_cast<int>(SendMessage(list, lx::LB_GETITEMHEIGHT, 0, 0));
+    RECT client;
+    GetClientRect(list, &client);
+    const QRect marked(o.x(), o.y() + c.marked * rowH, static_cast<int>(client.right), rowH);
+    int onTop = 0, outside = 0;
+    for (int y = 0; y < focused.height(); ++y)
+      for (int x = 0; x < focused.width(); ++x) {
+        if (focused.pixel(x, y) == unfocused.pixel(x, y)) continue;
+        if (!marked.contains(x, y)) ++outside;
+        else if (y == marked.top()) ++onTop;
+      }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(onTop, marked.width() / 2 - 4) << "every other pixel of the top edge";
+    EXPECT_LE(onTop, marked.width() / 2 + 1);
+    DestroyWindow(list);
+  }
+  EXPECT_EQ(lx::liveInstances(), 0);
+}
+
 TEST_F(ListPaint, ComboClosedAndOpenShowsItsRows) {
   QDialog dlg;
   auto* layout = new QVBoxLayout(&dlg);

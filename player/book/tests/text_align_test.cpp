@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -556,9 +555,76 @@ TEST(TextAlign, BoundedSearchGivesAValidPairing) {
   }
 }
 
+// The second pass's work is bounded whatever the texts: on texts made to
+// defeat its pruning (random words over two to four letters, reference
+// words up to the format's 32 bytes against typed words of up to 300
+// letters, 255 words each, several seeds; long words of one or two
+// repeated letters) the character pairs compared stay within the budget
+// and a few scores of each typed word past it.
+TEST(TextAlign, AdversarialTextsStayWithinTheWorkBudget) {
+  constexpr std::size_t kCompared = static_cast<std::size_t>(orv::kMaxComparedChars) * orv::kMaxComparedChars;
+  // Past the budget a typed word's turn scores at most three pairs, and it
+  // has another turn only when a strictly better pair took its word: three
+  // scores of the longest compared words per typed word are allowed.
+  constexpr std::size_t kWorkLimit = orv::kScoreBudget + 255 * 3 * kCompared;
+  struct Texts {
+    std::string name;
+    std::u32string ref, typed;
+  };
+  std::vector<Texts> table;
+  auto repeat = [](const std::u32string& period, std::size_t len) {
+    std::u32string w;
+    while (w.size() < len) w += period;
+    w.resize(len);
+    return w;
+  };
+  const struct {
+    const char* name;
+    std::u32string ref, typed;
+  } shapes[] = {
+      {"one letter", std::u32string(56, U'a'), std::u32string(55, U'a') + U"b"},
+      {"ab / a", repeat(U"ab", 56), std::u32string(56, U'a')},
+      {"ab / abb", repeat(U"ab", 32), repeat(U"abb", 300)},
+  };
+  for (const auto& sh : shapes) {
+    Texts t{sh.name, {}, {}};
+    for (int k = 0; k < 255; ++k) t.ref += sh.ref + U" ", t.typed += sh.typed + U" ";
+    table.push_back(std::move(t));
+  }
+  const std::pair<int, int> lengths[] = {{32, 32}, {32, 56}, {32, 120}, {24, 200}, {32, 300}, {16, 300}, {8, 56}};
+  for (int letters = 2; letters <= 4; ++letters)
+    for (const auto& [refLen, typedLen] : lengths)
+      for (unsigned seed = 1; seed <= 3; ++seed) {
+        std::mt19937 rng(seed * 1000 + static_cast<unsigned>(letters * 100 + refLen + typedLen));
+        auto word = [&](int len) {
+          std::u32string w;
+          for (int k = 0; k < len; ++k) w += static_cast<char32_t>(U'a' + rng() % static_cast<unsigned>(letters));
+          return w;
+        };
+        Texts t{std::to_string(letters) + " letters, " + std::to_string(refLen) + " / " + std::to_string(typedLen) +
+                    ", seed " + std::to_string(seed),
+                {}, {}};
+        for (int k = 0; k < 255; ++k) t.ref += word(refLen) + U" ", t.typed += word(typedLen) + U" ";
+        table.push_back(std::move(t));
+      }
+  int bounded = 0;
+  orv::TextAligner aligner;
+  for (Texts& t : table) {
+    std::vector<orv::WordSpan> rw, tw;
+    orv::SplitWords(t.ref, rw);
+    orv::SplitWords(t.typed, tw);
+    std::vector<AlignResult> res;
+    aligner.Align(t.ref, rw, t.typed, tw, {}, {}, res);
+    EXPECT_LE(aligner.CharPairsCompared(), kWorkLimit)
+        << t.name << ": " << aligner.PairsScored() << " pairs scored";
+    bounded += aligner.BoundReached();
+  }
+  // The table reaches the budget: without it nearly every pair would be
+  // scored.
+  EXPECT_GT(bounded, static_cast<int>(table.size()) / 2);
+}
+
 TEST(TextAlign, InputsPastTheLimitsStayDefined) {
-  using Clock = std::chrono::steady_clock;
-  const auto started = Clock::now();
   {  // a 60-letter word against "a"
     const auto res = align("a", std::string(60, 'a'));
     ASSERT_EQ(res.size(), 1u);
@@ -609,7 +675,6 @@ TEST(TextAlign, InputsPastTheLimitsStayDefined) {
     const auto res = align(ref, typ);
     ASSERT_EQ(res.size(), 255u);
   }
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - started).count(), 60.0);
 }
 
 }  // namespace

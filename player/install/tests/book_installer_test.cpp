@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/paste_cases.h"
 #include "platform/fs/fault.h"
 #include "platform/fs/program_folder.h"
 #include "platform/riff/wav.h"
@@ -1060,6 +1061,16 @@ TEST_F(Installing, ProgressWindowShowsTheStepsAndGoes) {
   PacketInstaller inst;
   ASSERT_EQ(inst.InstallFile(writePacket(packetSpec())), 1);
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(dynamic_cast<COrv_InstallProgressDlg*>(w), nullptr);
+}
+
+// The progress lines are read-only: a paste or a drop changes nothing.
+TEST_F(Installing, ProgressLinesTakeNoPasteOrDrop) {
+  COrv_InstallProgressDlg window;
+  window.SetLine1(" one");
+  window.SetLine2(" two");
+  tvtest::ExpectEveryEditTakesPlainText(&window);
+  EXPECT_EQ(window.Line1(), " one");
+  EXPECT_EQ(window.Line2(), " two");
 }
 
 // A library is taken into the BackUp folder and every book of it

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "platform/testing/box_driver.h"
+#include "platform/testing/paste_cases.h"
 #include "platform/ui/qt_message_box.h"
 
 #include "platform/testing/test_env.h"
@@ -214,6 +215,14 @@ TEST_F(Login, TheRealRefusalOfDeleteUserClosesByEscapeAndCloseRequest) {
     EXPECT_TRUE(dlg.isVisible());
   }
   EXPECT_TRUE(sink.boxes().empty());
+}
+
+// Every field of the log-in takes pasted and dropped text as plain text on
+// one line, up to its length; nothing that is not text gets in.
+TEST_F(Login, EveryFieldTakesPastesAndDropsAsPlainText) {
+  COrv_LoginDlg dlg;
+  dlg.show();
+  tvtest::ExpectEveryEditTakesPlainText(&dlg);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/fs/fault.h"
 #include "platform/profile/profile.h"
 #include "platform/testing/test_env.h"
+#include "platform/testing/paste_cases.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/recording_sink.h"
 #include "player/env/environment.h"
@@ -423,6 +424,21 @@ TEST_F(DataPathDlgTest, ThePreferencesPageReachesTheDialogByKeyboard) {
   EXPECT_EQ(prefs.GetText(COrv_PrefsDlg::kDataPath), folder);
   EXPECT_EQ(field->text().toStdString(), folder);
   EXPECT_TRUE(prefs.ApplyButton()->IsEnabled());
+}
+
+// The name of a new data path takes pasted and dropped text on one line.
+TEST_F(DataPathDlgTest, TheNameAskedForTakesPastesAndDropsAsPlainText) {
+  bool ran = false;
+  QTimer::singleShot(0, [&ran] {
+    QWidget* asking = QApplication::activeModalWidget();
+    ASSERT_NE(asking, nullptr);
+    tvtest::ExpectEveryEditTakesPlainText(asking);
+    ran = true;
+    asking->close();
+  });
+  orv::views::QtDataPathChooser chooser;
+  EXPECT_EQ(chooser.AskName(nullptr, "New", "Name:", "Mine"), std::nullopt);
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

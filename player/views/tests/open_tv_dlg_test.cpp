@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +20,12 @@
 #include "listctl/core/library.h"
 #include "listctl/core/messages.h"
 #include "listctl/props/exports.h"
+#include "platform/testing/focus_walk.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/recording_sink.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_qt.h"
+#include "platform/win/host_widget.h"
 #include "platform/win/window.h"
 #include "player/views/catalogue_filter.h"
 #include "player/views/open_tv_dlg.h"
@@ -604,6 +607,9 @@ TEST_F(OpenDialog, EveryFilterRowShowsItsWholeCaptionAtTheCataloguesSize) {
     }
     return dark;
   };
+  // No list keeps the focus: its rectangle is no part of a caption.
+  dlg.findChild<QPlainTextEdit*>()->setFocus();
+  settle();
   for (int kind : {F::kCategory, F::kDifficulty, F::kLanguage}) {
     const pw::HWND list = dlg.FilterList(kind);
     const std::vector<int> shown = captions(list);
@@ -616,6 +622,113 @@ TEST_F(OpenDialog, EveryFilterRowShowsItsWholeCaptionAtTheCataloguesSize) {
       EXPECT_GT(whole[r], 0) << "list " << kind << " row " << r;
       EXPECT_EQ(shown[r], whole[r]) << "list " << kind << " row " << r << " is cut";
     }
+  }
+}
+
+// The keyboard alone: Tab goes through every control in reading order (the
+// three filters, the titles, the description, Open, Remove) and back with
+// Shift+Tab, each control showing a mark of its own while it has the focus;
+// a disabled Remove is passed over.
+TEST_F(OpenDialog, TabGoesThroughEveryControlInReadingOrderEachShowingItsFocus) {
+  plat::ui::ScopedSink sink(boxes_);
+  for (const bool removable : {true, false}) {
+    SCOPED_TRACE(removable ? "Remove allowed" : "Remove forbidden");
+    books_.removable = removable;
+    COrv_OpenTvDlg dlg(nullptr, &books_);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    settle();
+    const auto hostOf = [&](pw::HWND list) -> QWidget* {
+      for (auto* h : dlg.findChildren<pw::HostWidget*>())
+        if (h->hostWindow() == pw::GetParent(list)) return h;
+      return nullptr;
+    };
+    std::vector<QWidget*> controls{hostOf(dlg.FilterList(F::kCategory)), hostOf(dlg.FilterList(F::kDifficulty)),
+                                   hostOf(dlg.FilterList(F::kLanguage)),  hostOf(dlg.TitleList()),
+                                   dlg.findChild<QPlainTextEdit*>(),      dlg.ButtonWidget(COrv_OpenTvDlg::kOpenCommand)};
+    if (removable) controls.push_back(dlg.ButtonWidget(COrv_OpenTvDlg::kRemoveCommand));
+    for (QWidget* c : controls) ASSERT_NE(c, nullptr);
+    const int n = static_cast<int>(controls.size());
+    controls[0]->setFocus(Qt::TabFocusReason);
+    settle();
+    std::vector<QWidget*> forward(controls.begin() + 1, controls.end());
+    forward.push_back(controls[0]);
+    EXPECT_EQ(tvtest::tabStops(&dlg, controls, n), forward);
+    std::vector<QWidget*> backward(controls.rbegin(), controls.rend());
+    EXPECT_EQ(tvtest::tabStops(&dlg, controls, n, true), backward);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_GT(tvtest::focusMarkPixels(controls[i], controls[(i + 1) % n]), 20) << i;
+      // TV_TEST_SHOTS names a folder for a picture of each stop, to look at.
+      if (const char* shots = std::getenv("TV_TEST_SHOTS"); shots && removable)
+        dlg.grab().save(QString("%1/catalogue_focus_%2.png").arg(shots).arg(i));
+    }
+  }
+}
+
+// A focused list marks the row the keys act on: in a filter list with no
+// current row its first row, which Space then ticks.
+TEST_F(OpenDialog, AFilterListWithNoCurrentRowMarksAndTicksItsFirstRow) {
+  plat::ui::ScopedSink sink(boxes_);
+  COrv_OpenTvDlg dlg(nullptr, &books_);
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  settle();
+  const pw::HWND cat = dlg.FilterList(F::kCategory);
+  ASSERT_EQ(send(cat, lx::LB_GETCURSEL), -1);
+  pw::RECT first{};
+  ASSERT_NE(send(cat, lx::LB_GETITEMRECT, 0, reinterpret_cast<pw::LPARAM>(&first)), -1);
+  const int width = static_cast<int>(first.right - first.left);
+  dlg.findChild<QPlainTextEdit*>()->setFocus(Qt::TabFocusReason);
+  const QImage without = cellPixels(cat, 0, 0, width);
+  const QImage below = cellPixels(cat, 1, 0, width);
+  tvtest::pressKey(&dlg, Qt::Key_Backtab, Qt::ShiftModifier);
+  tvtest::pressKey(&dlg, Qt::Key_Backtab, Qt::ShiftModifier);
+  tvtest::pressKey(&dlg, Qt::Key_Backtab, Qt::ShiftModifier);
+  tvtest::pressKey(&dlg, Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(pw::GetFocus(), cat);
+  const QImage with = cellPixels(cat, 0, 0, width);
+  ASSERT_EQ(with.size(), without.size());
+  int topEdge = 0;
+  for (int x = 0; x < width; ++x) topEdge += with.pixel(x, 0) != without.pixel(x, 0);
+  EXPECT_GE(topEdge, width / 2 - 1) << "a dotted rectangle along the first row";
+  EXPECT_EQ(cellPixels(cat, 1, 0, width), below) << "the other rows stay as they were";
+
+  tvtest::pressKey(&dlg, Qt::Key_Space);
+  settle();
+  EXPECT_EQ(send(cat, lx::LB_GETCURSEL), 0);
+  EXPECT_EQ(dlg.ListedCodes(), (std::vector<std::string>{"A", "C"}));
+}
+
+// Space and Return press the focused Open or Remove: Open answers the
+// selected title's code, Remove asks about the selected title.
+TEST_F(OpenDialog, SpaceOrReturnPressTheFocusedButton) {
+  plat::ui::ScopedSink sink(boxes_);
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Space ? "Space" : "Return");
+    COrv_OpenTvDlg dlg(nullptr, &books_);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    settle();
+    send(dlg.TitleList(), lx::LB_SETCURSEL, 2);
+    dlg.findChild<QPlainTextEdit*>()->setFocus(Qt::TabFocusReason);
+    tvtest::pressKey(&dlg, Qt::Key_Tab);
+    tvtest::pressKey(&dlg, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dlg.ButtonWidget(COrv_OpenTvDlg::kRemoveCommand));
+    boxes_.setScript({plat::ui::IDNO});
+    const size_t asked = boxes_.boxes().size();
+    tvtest::pressKey(&dlg, key);
+    ASSERT_EQ(boxes_.boxes().size(), asked + 1);
+    EXPECT_NE(boxes_.last().request.text.find("'Title of C'"), std::string::npos);
+    EXPECT_TRUE(books_.removed.empty());
+    EXPECT_TRUE(dlg.isVisible());
+    tvtest::pressKey(&dlg, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), dlg.ButtonWidget(COrv_OpenTvDlg::kOpenCommand));
+    tvtest::pressKey(&dlg, key);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.GetBookCode(), "C");
   }
 }
 

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,6 +15,8 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
@@ -21,6 +26,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "platform/testing/paste_cases.h"
 #include "player/views/dlg_show_text.h"
 #include "shared/skin/orv_skin_frame.h"
 #include "player/views/frm_rich_view.h"
@@ -215,6 +221,44 @@ TEST_F(ScratchPad, PastedTextIsCheckedAfterTheDelay) {
   EXPECT_EQ(doc_.calls, std::vector<std::string>{"Check(a dog,1)"});
 }
 
+// Ctrl+V and a drop in the scratch pad: whatever the clipboard holds (no
+// owner at all was a crash), the pad takes its plain text after the caret,
+// checked once the learner pauses, and nothing else.
+TEST_F(ScratchPad, PastesAndDropsTakePlainTextOnlyAndAreChecked) {
+  for (const bool byDrop : {false, true}) {
+    for (const tvtest::PasteCase& c : tvtest::pasteCases()) {
+      SCOPED_TRACE(std::string(byDrop ? "drop / " : "Ctrl+V / ") + c.name);
+      doc_.calls.clear();
+      pane_.Edit()->setPlainText(QStringLiteral("the "));
+      pane_.Edit()->moveCursor(QTextCursor::End);
+      if (byDrop) {
+        std::unique_ptr<QMimeData> data(c.make());
+        QWidget* port = pane_.Edit()->viewport();
+        const QPoint end = pane_.Edit()->cursorRect().center();
+        QDragEnterEvent enter(end, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &enter);
+        QDragMoveEvent move(end, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &move);
+        EXPECT_EQ(move.isAccepted(), !c.lines.isNull());
+        QDropEvent dropped(QPointF(end), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &dropped);
+      } else {
+        QApplication::clipboard()->setMimeData(c.make());
+        QTest::keyClick(pane_.Edit(), Qt::Key_V, Qt::ControlModifier);
+      }
+      const QString want = "the " + (c.lines.isNull() ? QString() : c.lines);
+      EXPECT_TRUE(pane_.Edit()->toPlainText() == want) << pane_.Edit()->toPlainText().left(40).toStdString();
+      QTest::qWait(120);
+      if (c.lines.isNull()) {
+        EXPECT_EQ(checks(), 0);
+      } else {
+        ASSERT_EQ(checks(), 1);
+        EXPECT_TRUE(doc_.calls.back() == "Check(" + want.toStdString() + ",1)");
+      }
+    }
+  }
+}
+
 TEST_F(ScratchPad, ApplyFormatWithReloadSelectsWhatTheDocumentAdded) {
   pane_.Edit()->setPlainText(QStringLiteral("the"));
   doc_.userText = "the cat ";
@@ -319,6 +363,17 @@ TEST(TextDialog, MarkupShowsBracketSpansBoldRedAndAngleSpansBoldGreen) {
   // Without mark-up the brackets are only text.
   COrv_DlgShowText::FillDocument(doc, text, format, false);
   EXPECT_EQ(at(5).fontWeight() == QFont::Bold, false);
+}
+
+// The text dialog's control is read-only: no paste or drop changes the
+// text, whatever the clipboard holds.
+TEST(TextDialog, PastesAndDropsLeaveTheTextAsItIs) {
+  COrv_DlgShowText dlg;
+  dlg.m_text = "A comment [in red].";
+  dlg.Populate();
+  dlg.show();
+  tvtest::ExpectEveryEditTakesPlainText(&dlg);
+  EXPECT_EQ(dlg.TextControl()->toPlainText().toStdString(), "A comment [in red].");
 }
 
 TEST(TextDialog, ATypedCharacterClosesIt) {

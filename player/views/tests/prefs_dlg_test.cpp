@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/focus_walk.h"
+#include "platform/testing/paste_cases.h"
 #include "platform/testing/test_env.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/recording_sink.h"
@@ -225,12 +227,11 @@ TEST(PrefsDlg, LockedGroupsShowWhyAndStayClosed) {
     plat::ui::ScopedSink sink(boxes);
     COrv_PrefsDlg dlg(nullptr, &host);
     EXPECT_EQ(dlg.SelectPage(c.page), c.shown) << c.page;
-    if (c.message.empty()) {
-      EXPECT_TRUE(boxes.boxes().empty()) << c.page;
-    } else {
-      ASSERT_EQ(boxes.boxes().size(), 1u) << c.page;
-      EXPECT_EQ(boxes.last().request.text.rfind(c.message, 0), 0u) << boxes.last().request.text;
-    }
+    // The reason stands in place of the controls; no box interrupts.
+    EXPECT_TRUE(boxes.boxes().empty()) << c.page;
+    EXPECT_EQ(dlg.ShownRefusal().toStdString().rfind(c.message, 0), 0u) << dlg.ShownRefusal().toStdString();
+    EXPECT_EQ(dlg.ShownRefusal().isEmpty(), c.message.empty());
+    EXPECT_EQ(dlg.Page(c.page) != nullptr, c.shown) << "a locked page is not made";
   }
 }
 
@@ -503,6 +504,200 @@ TEST(PrefsDlg, BitmapButtonsAndTheFirstPageAtOpening) {
   QApplication::sendEvent(&keyed, &enter);
   EXPECT_EQ(keyed.result(), QDialog::Accepted);
   EXPECT_EQ(again.calls, (std::vector<std::string>{"store 7=1", "apply 7 1"}));
+}
+
+// The preferences' edits (the jingle file, the data path shown, the list
+// of other folders) take pasted and dropped text as plain text only: an
+// empty clipboard or one whose owner has gone is no crash.
+TEST(PrefsDlg, EveryEditTakesPastesAndDropsAsPlainText) {
+  RecordingHost host;
+  COrv_PrefsDlg dlg(nullptr, &host);
+  dlg.show();
+  tvtest::ExpectEveryEditTakesPlainText(&dlg);
+}
+
+// The tree has the focus at opening; the Down key walks every item of it
+// with a Talvane open, and the data-path groups say why they cannot change
+// where their controls would be, with no box at any step.
+TEST(PrefsDlg, ArrowingDownTheTreeWithATalvaneOpenShowsEveryItemWithoutABox) {
+  RecordingHost host;
+  host.open = true;
+  plat::ui::RecordingSink boxes{std::vector<int>{}};
+  plat::ui::ScopedSink sink(boxes);
+  COrv_PrefsDlg dlg(nullptr, &host);
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  tvtest::settleEvents();
+  auto* tree = dlg.findChild<QTreeWidget*>();
+  ASSERT_TRUE(tree->hasFocus());
+  std::vector<int> walked{dlg.CurrentPage()};
+  std::vector<int> refused;
+  for (int step = 0; step < 13; ++step) {
+    tvtest::pressKey(&dlg, Qt::Key_Down);
+    ASSERT_TRUE(tree->hasFocus());
+    const int page = tree->currentItem()->data(0, Qt::UserRole).toInt();
+    walked.push_back(page);
+    if (!dlg.ShownRefusal().isEmpty()) {
+      refused.push_back(page);
+      EXPECT_EQ(dlg.ShownRefusal().toStdString().rfind("This settings group cannot be modified while a Talvane", 0), 0u);
+    } else if (page != 0 && page != 1 && page != 2 && page != 10) {
+      EXPECT_EQ(dlg.CurrentPage(), page);
+    }
+  }
+  EXPECT_EQ(walked, (std::vector<int>{5, 0, 6, 7, 1, 8, 9, 2, 4, 3, 10, 11, 12, 13}));
+  EXPECT_EQ(refused, (std::vector<int>{11, 12}));
+  EXPECT_TRUE(boxes.boxes().empty());
+  // TV_TEST_SHOTS names a folder for a picture of the refusal, to look at.
+  tvtest::pressKey(&dlg, Qt::Key_Up);
+  if (const char* shots = std::getenv("TV_TEST_SHOTS")) dlg.grab().save(QString(shots) + "/preferences_refused.png");
+}
+
+// From the tree, Tab goes through the shown page's controls top to bottom,
+// then OK, Apply while it is enabled, and Cancel, and back round to the
+// tree; Shift+Tab the other way. Every stop shows a mark of its own while
+// it has the focus.
+TEST(PrefsDlg, TabGoesFromTheTreeThroughThePageToTheButtonsEachStopShowingItsFocus) {
+  for (int page : {5, 6, 7, 8, 9, 4, 3, 11, 12, 13}) {
+    SCOPED_TRACE(::testing::Message() << "page " << page);
+    RecordingHost host;
+    COrv_PrefsDlg dlg(nullptr, &host);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    tvtest::settleEvents();
+    auto* tree = dlg.findChild<QTreeWidget*>();
+    ASSERT_TRUE(dlg.SelectPage(page));
+    tree->setFocus(Qt::TabFocusReason);
+    tvtest::settleEvents();
+    // The page's controls in the order of their rows (the data path's
+    // field, then its button), read-only texts passed over.
+    std::vector<QWidget*> pageStops;
+    for (const COrv_PrefsPage::Control& c : PrefsPageControls(page)) {
+      if (c.kind == COrv_PrefsPage::Kind::kShowText) continue;
+      if (c.kind == COrv_PrefsPage::Kind::kDataPath) {
+        pageStops.push_back(dlg.Page(page)->findChild<QLineEdit*>("dataPath"));
+        pageStops.push_back(dlg.Page(page)->DataPathButton());
+        continue;
+      }
+      pageStops.push_back(dlg.Page(page)->ControlOf(c.key));
+    }
+    for (QWidget* w : pageStops) ASSERT_NE(w, nullptr);
+    // Top to bottom, as a reader goes.
+    for (size_t i = 1; i < pageStops.size(); ++i) {
+      const QPoint a = pageStops[i - 1]->mapTo(&dlg, QPoint(0, 0)), b = pageStops[i]->mapTo(&dlg, QPoint(0, 0));
+      EXPECT_TRUE(b.y() > a.y() || (b.y() == a.y() && b.x() > a.x())) << i;
+    }
+    QWidget* ok = dlg.ButtonWidget(COrv_PrefsDlg::kOkId);
+    QWidget* apply = dlg.ButtonWidget(COrv_PrefsDlg::kApplyId);
+    std::vector<QWidget*> controls{tree};
+    controls.insert(controls.end(), pageStops.begin(), pageStops.end());
+    controls.insert(controls.end(), {ok, apply, dlg.CancelButton()});
+
+    std::vector<QWidget*> forward(pageStops);
+    forward.insert(forward.end(), {ok, dlg.CancelButton(), tree});
+    EXPECT_EQ(tvtest::tabStops(&dlg, controls, static_cast<int>(forward.size())), forward) << "Apply disabled";
+    ASSERT_TRUE(dlg.SetSetting(7, COrv_PrefsDlg::Value{std::uint32_t{1}}, true));
+    std::vector<QWidget*> backward{dlg.CancelButton(), apply, ok};
+    backward.insert(backward.end(), pageStops.rbegin(), pageStops.rend());
+    backward.push_back(tree);
+    EXPECT_EQ(tvtest::tabStops(&dlg, controls, static_cast<int>(backward.size()), true), backward) << "Apply enabled";
+
+    for (size_t i = 0; i < controls.size(); ++i) {
+      EXPECT_GT(tvtest::focusMarkPixels(controls[i], controls[(i + 1) % controls.size()]), 15) << i;
+      // TV_TEST_SHOTS names a folder for a picture of each stop, to look at.
+      if (const char* shots = std::getenv("TV_TEST_SHOTS"); shots && (page == 5 || page == 12))
+        dlg.grab().save(QString("%1/preferences_%2_focus_%3.png").arg(shots).arg(page).arg(i));
+    }
+  }
+}
+
+// The keyboard presses the focused button: Space on OK saves and closes,
+// Return on Apply applies and stays, Return on Cancel drops the changes.
+TEST(PrefsDlg, SpaceAndReturnPressTheFocusedButton) {
+  struct Case {
+    const char* name;
+    int tabs;  // from the tree, on page 9 (one check box): 2 OK, 3 Apply, 4 Cancel
+    Qt::Key key;
+    int result;  // -1: still open
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"Space on OK", 2, Qt::Key_Space, QDialog::Accepted, {"store 11=1", "apply 11 1"}},
+      {"Return on Apply", 3, Qt::Key_Return, -1, {"store 11=1", "apply 11 1"}},
+      {"Return on Cancel", 4, Qt::Key_Return, QDialog::Rejected, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHost host;
+    COrv_PrefsDlg dlg(nullptr, &host);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(dlg.SelectPage(9));
+    dlg.findChild<QTreeWidget*>()->setFocus(Qt::TabFocusReason);
+    tvtest::pressKey(&dlg, Qt::Key_Tab);
+    tvtest::pressKey(&dlg, Qt::Key_Space);  // ticks the page's check box
+    for (int i = 1; i < c.tabs; ++i) tvtest::pressKey(&dlg, Qt::Key_Tab);
+    tvtest::pressKey(&dlg, c.key);
+    EXPECT_EQ(host.calls, c.calls);
+    if (c.result < 0) {
+      EXPECT_TRUE(dlg.isVisible());
+      EXPECT_FALSE(dlg.ApplyButton()->IsEnabled());
+    } else {
+      EXPECT_FALSE(dlg.isVisible());
+      EXPECT_EQ(dlg.result(), c.result);
+    }
+  }
+}
+
+// Every page's check boxes carry their own texts and stand in one column,
+// the same on every page, left of every other control's label.
+TEST(PrefsDlg, CheckBoxesStandInOneColumnWithTheirOwnTexts) {
+  RecordingHost host;
+  COrv_PrefsDlg dlg(nullptr, &host);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  std::vector<int> lefts;
+  int boxes = 0;
+  for (int page : {5, 6, 7, 8, 9, 11, 13}) {
+    ASSERT_TRUE(dlg.SelectPage(page));
+    tvtest::settleEvents();
+    for (const COrv_PrefsPage::Control& c : PrefsPageControls(page)) {
+      QWidget* w = dlg.Page(page)->ControlOf(c.key);
+      auto* box = qobject_cast<QCheckBox*>(w);
+      if (c.kind != COrv_PrefsPage::Kind::kCheck) {
+        EXPECT_EQ(box, nullptr);
+        continue;
+      }
+      ASSERT_NE(box, nullptr) << page << " " << c.key;
+      EXPECT_EQ(box->text(), QString::fromStdString(COrv_Language().LoadString(c.labelId))) << c.key;
+      lefts.push_back(box->mapTo(&dlg, QPoint(0, 0)).x());
+      ++boxes;
+    }
+    for (QLabel* label : dlg.Page(page)->findChildren<QLabel*>()) {
+      if (!label->isVisible()) continue;
+      EXPECT_GE(label->mapTo(&dlg, QPoint(0, 0)).x(), lefts.front()) << page;
+    }
+  }
+  EXPECT_EQ(boxes, 27);
+  EXPECT_EQ(std::count(lefts.begin(), lefts.end(), lefts.front()), static_cast<long>(lefts.size()));
+}
+
+// Setting 10 says what ticking it does: the last session comes back
+// without a question. Ticked it is stored as 1, unticked as 0.
+TEST(PrefsDlg, SettingTenSaysItRestoresWithoutAsking) {
+  RecordingHost host;
+  COrv_PrefsDlg dlg(nullptr, &host);
+  ASSERT_TRUE(dlg.SelectPage(8));
+  auto* box = qobject_cast<QCheckBox*>(dlg.Page(8)->ControlOf(10));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text().toStdString(), "Restore the last session without asking");
+  EXPECT_FALSE(box->isChecked());
+  box->setChecked(true);
+  dlg.OnApply();
+  box->setChecked(false);
+  dlg.OnApply();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"store 10=1", "apply 10 1", "store 10=0", "apply 10 0"}));
 }
 
 }  // namespace

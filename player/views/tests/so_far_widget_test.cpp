@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <memory>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 
+#include "platform/testing/paste_cases.h"
 #include "player/views/frm_so_far.h"
 #include "player/views/pane_pictures.h"
 #include "player/views/tests/pane_test_support.h"
@@ -255,12 +257,15 @@ TEST_F(SoFarWidget, NothingButTypedLettersReachesTheText) {
   load(MakeState(U"c\u2022t", "._.", U"cat"));
   show();
   pane_.OnCommand(COrv_Frm_SoFar::kLetterMode);
-  QApplication::clipboard()->setText(QStringLiteral("a"));
-  QTest::keyClick(&edit(), Qt::Key_V, Qt::ControlModifier);
-  edit().paste();
-  QMimeData drop;
-  drop.setText(QStringLiteral("a"));
-  EXPECT_FALSE(edit().canPaste());
+  for (const tvtest::PasteCase& c : tvtest::pasteCases()) {
+    SCOPED_TRACE(c.name);
+    QApplication::clipboard()->setMimeData(c.make());
+    QTest::keyClick(&edit(), Qt::Key_V, Qt::ControlModifier);
+    edit().paste();
+    EXPECT_FALSE(edit().canPaste());
+    std::unique_ptr<QMimeData> data(c.make());
+    tvtest::dropOnto(&edit(), data.get());
+  }
   QTest::keyClick(&edit(), Qt::Key_Z, Qt::ControlModifier);
   QTest::keyClick(&edit(), Qt::Key_Backspace);
   EXPECT_EQ(shownText().toStdString(), "c\u2022t");

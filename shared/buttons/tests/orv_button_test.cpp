@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include <vector>
 
+#include "platform/testing/focus_walk.h"
 #include "platform/win/gdi.h"
 #include "platform/win/gdi_qt.h"
 #include "platform/win/window.h"
+#include "shared/buttons/button_host.h"
 #include "shared/buttons/orv_button.h"
 #include "shared/buttons/panel_pictures.h"
 
@@ -256,6 +263,138 @@ TEST_F(BitmapButton, HoverShowsItsFaceUntilTheTimerSeesTheMouseGone) {
   EXPECT_FALSE(KillTimer(b.GetSafeHwnd(), tv::buttons::kHoverTimer));
 }
 
+// The keyboard presses a focused button as the mouse does: Space down on
+// the key and the click on its release, Return at once; a press the button
+// refuses (disabled, ignoring clicks) makes no click.
+TEST_F(BitmapButton, SpaceAndReturnPressTheFocusedButtonThroughItsModes) {
+  struct Case {
+    const char* name;
+    int mode;
+    bool disabled;
+    int key;
+    int stateWhileHeld;  // after the key press, before its release
+    int stateAfter;
+    bool clicks;
+  };
+  const Case cases[] = {
+      {"space, down while held", COrv_ButtonEx::kDownWhileHeld, false, VK_SPACE, -1, 1, true},
+      {"space, toggle", COrv_ButtonEx::kToggleOnPress, false, VK_SPACE, -1, -1, true},
+      {"space, ignoring clicks", COrv_ButtonEx::kIgnoreClicks | COrv_ButtonEx::kDownWhileHeld, false, VK_SPACE, 1,
+       1, false},
+      {"space, disabled", COrv_ButtonEx::kDownWhileHeld, true, VK_SPACE, 0, 0, false},
+      {"return, down while held", COrv_ButtonEx::kDownWhileHeld, false, VK_RETURN, 1, 1, true},
+      {"return, toggle", COrv_ButtonEx::kToggleOnPress, false, VK_RETURN, -1, -1, true},
+      {"return, disabled", COrv_ButtonEx::kDownWhileHeld, true, VK_RETURN, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_clicks.clear();
+    COrv_ButtonEx b;
+    make(b, c.mode);
+    if (c.disabled) {
+      ASSERT_TRUE(b.Disable());
+    }
+    EXPECT_EQ(b.TakesPresses(), !c.disabled);
+    SetFocus(b.GetSafeHwnd());
+    injectKey(c.key, true);
+    pumpMessages();
+    EXPECT_EQ(b.GetState(), c.stateWhileHeld);
+    // Return is the button's own key; the dialog keeps Tab and Escape.
+    MSG m{};
+    m.message = WM_KEYDOWN;
+    for (const auto& [vk, wanted] : {std::pair{VK_RETURN, true}, std::pair{VK_TAB, false}, std::pair{VK_ESCAPE, false}}) {
+      m.wParam = static_cast<WPARAM>(vk);
+      const LRESULT code = SendMessage(b.GetSafeHwnd(), WM_GETDLGCODE, m.wParam, reinterpret_cast<LPARAM>(&m));
+      EXPECT_EQ((code & DLGC_WANTALLKEYS) != 0, wanted) << vk;
+      EXPECT_EQ(code & (DLGC_WANTTAB | DLGC_WANTARROWS), 0) << vk;
+    }
+    injectKey(c.key, false);
+    pumpMessages();
+    EXPECT_EQ(b.GetState(), c.stateAfter);
+    EXPECT_EQ(g_clicks, c.clicks ? std::vector<int>{152} : std::vector<int>{});
+  }
+}
+
+// A held Space is one press: its repeats press nothing more, a mouse
+// release meanwhile is no click, and the focus going away ends it without
+// a click and with the face up again.
+TEST_F(BitmapButton, AHeldSpaceIsOnePressAndLosingTheFocusDropsIt) {
+  COrv_ButtonEx b;
+  make(b, COrv_ButtonEx::kToggleOnPress);
+  SetFocus(b.GetSafeHwnd());
+  injectKey(VK_SPACE, true);
+  injectKey(VK_SPACE, true);  // the key's repeat
+  pumpMessages();
+  EXPECT_TRUE(b.IsDown()) << "toggled once";
+  mouse(1, false);
+  EXPECT_TRUE(g_clicks.empty());
+  injectKey(VK_SPACE, false);
+  pumpMessages();
+  EXPECT_EQ(g_clicks, std::vector<int>{152});
+
+  g_clicks.clear();
+  COrv_ButtonEx held;
+  held.SetBitmaps5(kUp, kDown, kHoverUp, kHoverDown, kDisabled);
+  held.SetMode(COrv_ButtonEx::kDownWhileHeld);
+  ASSERT_TRUE(held.Create("", WS_VISIBLE, RECT{60, 20, 61, 21}, parent_, 153));
+  SetFocus(held.GetSafeHwnd());
+  injectKey(VK_SPACE, true);
+  pumpMessages();
+  ASSERT_TRUE(held.IsDown());
+  SetFocus(parent_);
+  EXPECT_TRUE(held.IsUp());
+  EXPECT_FALSE(held.MouseHeld());
+  injectKey(VK_SPACE, false);
+  pumpMessages();
+  EXPECT_TRUE(g_clicks.empty());
+}
+
+// While a button holds the focus a dotted frame shows two pixels inside
+// its edge: every other pixel of it inverted against the face; the face
+// comes back whole when the focus goes, and the middle never changes.
+TEST_F(BitmapButton, TheFocusedButtonShowsADottedFocusFrame) {
+  for (const bool simple : {false, true}) {
+    SCOPED_TRACE(simple ? "COrv_Button" : "COrv_ButtonEx");
+    COrv_ButtonEx ex;
+    COrv_Button plain;
+    tv::buttons::COrv_BitmapButtonBase* b = nullptr;
+    if (simple) {
+      plain.SetBitmap(kUp);
+      ASSERT_TRUE(plain.Create("", WS_VISIBLE, RECT{10, 20, 11, 21}, parent_, 7));
+      b = &plain;
+    } else {
+      make(ex, COrv_ButtonEx::kDownWhileHeld);
+      b = &ex;
+    }
+    pumpMessages();
+    const QImage face = windowImage(b->GetSafeHwnd());
+    SetFocus(b->GetSafeHwnd());
+    pumpMessages();
+    const QImage focused = windowImage(b->GetSafeHwnd());
+    RECT client;
+    GetClientRect(b->GetSafeHwnd(), &client);
+    const RECT frame = tv::buttons::COrv_BitmapButtonBase::FocusFrameRect(client);
+    ASSERT_EQ(frame.left, 2);
+    ASSERT_EQ(frame.right, client.right - 2);
+    int inverted = 0, kept = 0;
+    for (int x = frame.left; x < frame.right; ++x) {
+      for (const int y : {static_cast<int>(frame.top), static_cast<int>(frame.bottom) - 1}) {
+        const QRgb was = face.pixel(x, y) & 0xFFFFFF, now = focused.pixel(x, y) & 0xFFFFFF;
+        if ((x - frame.left) % 2 == 0) inverted += now == (was ^ 0xFFFFFF);
+        else kept += now == was;
+      }
+    }
+    const int width = static_cast<int>(frame.right - frame.left);
+    EXPECT_EQ(inverted, 2 * ((width + 1) / 2));
+    EXPECT_EQ(kept, 2 * (width / 2));
+    for (const QPoint p : {QPoint(0, 0), QPoint(client.right / 2, client.bottom / 2), QPoint(1, 1)})
+      EXPECT_EQ(focused.pixel(p), face.pixel(p)) << p.x() << "," << p.y();
+    SetFocus(parent_);
+    pumpMessages();
+    EXPECT_EQ(windowImage(b->GetSafeHwnd()), face);
+  }
+}
+
 TEST_F(BitmapButton, DestroyWindowForgetsEverything) {
   COrv_ButtonEx b;
   make(b, COrv_ButtonEx::kToggleOnPress);
@@ -340,6 +479,61 @@ TEST(ButtonPictures, EveryFaceIsDrawnAndTheSpeedButtonIsNotPlay) {
       for (int x = 0; x < 30; ++x) differing += face.pixel(x, y) != play.pixel(x, y) ? 1 : 0;
     EXPECT_GT(differing, 60) << speed;
   }
+}
+
+// In a dialog the hosted buttons are stops of the Tab order between the
+// other widgets, in their order, a disabled one passed over both ways; the
+// focused button shows its frame, Space and Return press it, and Return
+// stays the button's (the dialog is not accepted).
+TEST(ButtonHostKeys, TabStopsAtTheButtonsThatTakePressesAndSpaceOrReturnPressesThem) {
+  test::reset();
+  QDialog dlg;
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* before = new QLineEdit(&dlg);
+  std::vector<int> clicks;
+  COrv_ButtonEx first, second;
+  tv::buttons::ButtonHost* hosts[2] = {};
+  COrv_ButtonEx* buttons[2] = {&first, &second};
+  layout->addWidget(before);
+  for (int i = 0; i < 2; ++i) {
+    buttons[i]->SetBitmaps5(kUp, kDown, kHoverUp, kHoverDown, kDisabled);
+    buttons[i]->SetMode(COrv_ButtonEx::kDownWhileHeld);
+    hosts[i] = new tv::buttons::ButtonHost(*buttons[i], [&](int id) { clicks.push_back(id); }, &dlg);
+    ASSERT_TRUE(hosts[i]->CreateButton(20 + i, QSize(30, 30)));
+    layout->addWidget(hosts[i]);
+  }
+  auto* after = new QPushButton("after", &dlg);
+  layout->addWidget(after);
+  second.Disable();
+  bool accepted = false;
+  QObject::connect(&dlg, &QDialog::accepted, [&] { accepted = true; });
+  dlg.show();
+  dlg.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  const std::vector<QWidget*> controls{before, hosts[0], hosts[1], after};
+  before->setFocus(Qt::TabFocusReason);
+  tvtest::settleEvents();
+
+  EXPECT_EQ(tvtest::tabStops(&dlg, controls, 3), (std::vector<QWidget*>{hosts[0], after, before}));
+  EXPECT_EQ(tvtest::tabStops(&dlg, controls, 2, true), (std::vector<QWidget*>{after, hosts[0]}));
+  ASSERT_EQ(GetFocus(), first.GetSafeHwnd());
+
+  tvtest::pressKey(&dlg, Qt::Key_Space);
+  tvtest::pressKey(&dlg, Qt::Key_Return);
+  EXPECT_EQ(clicks, (std::vector<int>{20, 20}));
+  EXPECT_FALSE(accepted);
+  EXPECT_TRUE(first.IsUp());
+
+  // The frame is the button's own mark: drawn with the focus, gone with it.
+  EXPECT_GT(tvtest::focusMarkPixels(hosts[0], before), 40);
+  EXPECT_EQ(GetFocus(), first.GetSafeHwnd());
+
+  // Enabled again, the second button is a stop again.
+  second.Enable(1);
+  EXPECT_EQ(tvtest::tabStops(&dlg, controls, 1), (std::vector<QWidget*>{hosts[1]}));
+  tvtest::pressKey(&dlg, Qt::Key_Space);
+  EXPECT_EQ(clicks.back(), 21);
+  test::reset();
 }
 
 }  // namespace

@@ -90,24 +90,29 @@ bool PlayerScreen::waitForPrefix(const std::string& prefix, int timeoutMs) const
   return waitUntil([&] { return hasPrefix(prefix); }, timeoutMs);
 }
 
-std::vector<Shown> PlayerScreen::probe(qint64 pid) {
+std::vector<Shown> PlayerScreen::probe(qint64 pid, int timeoutMs, bool* answered) {
+  if (answered) *answered = false;
   const auto isEnd = [](const std::string& l) { return l.rfind("event\tprobe\t", 0) == 0; };
-  const auto pictures = [&] {
-    const std::vector<std::string> all = lines(read());
-    return std::count_if(all.begin(), all.end(), isEnd);
-  };
-  const auto before = pictures();
+  // Only what the log gains after the request is read: the log grows by a
+  // picture each time, and a long run asks for thousands.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(log_, ec);
+  const std::streamoff from = ec ? 0 : static_cast<std::streamoff>(size);
   if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGUSR1) != 0) return {};
-  if (!waitUntil([&] { return pictures() > before; }, 10000)) return {};
+  std::vector<std::string> fresh;
+  const auto pictured = [&] {
+    std::ifstream in(log_, std::ios::binary);
+    in.seekg(from);
+    fresh = lines(std::string(std::istreambuf_iterator<char>(in), {}));
+    return std::any_of(fresh.begin(), fresh.end(), isEnd);
+  };
+  if (!waitUntil(pictured, timeoutMs)) return {};
+  if (answered) *answered = true;
   // The picture is the run of "shown" lines written just before its end.
-  const std::vector<std::string> all = lines(read());
-  std::size_t at = 0;
-  for (long seen = 0; at < all.size(); ++at)
-    if (isEnd(all[at]) && seen++ == before) break;
+  const auto end = std::find_if(fresh.begin(), fresh.end(), isEnd);
   std::vector<Shown> out;
-  for (std::size_t i = at; i > 0; --i) {
-    const std::string& l = all[i - 1];
-    if (isEnd(l)) break;
+  for (auto it = fresh.begin(); it != end; ++it) {
+    const std::string& l = *it;
     if (l.rfind("shown\t", 0) != 0) continue;
     const std::vector<std::string> f = split(l);
     if (f.size() < 11) continue;
@@ -130,7 +135,7 @@ std::vector<Shown> PlayerScreen::probe(qint64 pid) {
         if (xy.size() == 2) s.places.emplace_back(xy[0].toInt(), xy[1].toInt());
       }
     }
-    out.insert(out.begin(), s);
+    out.push_back(s);
   }
   return out;
 }

@@ -40,8 +40,9 @@ class PlayerScreen {
   bool waitForPrefix(const std::string& prefix, int timeoutMs = 20000) const;
 
   // Asks the running player (its process id) for its picture and reads
-  // it; empty when it does not answer.
-  std::vector<Shown> probe(qint64 pid);
+  // it; empty when it does not answer within `timeoutMs` (`answered`, when
+  // given, tells that apart from a picture of no window).
+  std::vector<Shown> probe(qint64 pid, int timeoutMs = 10000, bool* answered = nullptr);
 
   // A picture that holds what `ready` looks for, asked for again until it
   // does (the last one taken when the time runs out).
