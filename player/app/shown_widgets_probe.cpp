@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -115,6 +117,17 @@ void logWidget(const QWidget* w, const QString& window, std::string& out) {
       out += format({"list entry", window, QRect(list->viewport()->mapToGlobal(r.topLeft()), r.size()),
                      item->isSelected() ? "c" : "-", nameOf(w), item->text(), {}});
     }
+  } else if (const auto* tree = qobject_cast<const QTreeWidget*>(w)) {
+    // The items that show (their parents open), the current one ticked.
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree), QTreeWidgetItemIterator::NotHidden); *it; ++it) {
+      const QTreeWidgetItem* item = *it;
+      bool shows = true;
+      for (const QTreeWidgetItem* p = item->parent(); p != nullptr; p = p->parent()) shows = shows && p->isExpanded();
+      if (!shows) continue;
+      const QRect r = tree->visualItemRect(item);
+      out += format({"list entry", window, QRect(tree->viewport()->mapToGlobal(r.topLeft()), r.size()),
+                     item == tree->currentItem() ? "c" : "-", nameOf(w), item->text(0), {}});
+    }
   } else if (const auto* menu = qobject_cast<const QMenu*>(w)) {
     for (const QAction* a : menu->actions()) {
       if (a->isSeparator() || !a->isVisible()) continue;
@@ -158,7 +171,10 @@ void LogShownWidgets(const std::string& tag) {
   // program is active.
   if (const QWidget* active = QApplication::activeWindow()) {
     const QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : active;
-    out += format({"focus", active->windowTitle(), globalRect(focus), stateOf(focus, false), nameOf(focus), {},
+    // A bitmap button is named by its tooltip.
+    const auto* bitmap = dynamic_cast<const tv::buttons::ButtonHost*>(focus);
+    out += format({"focus", active->windowTitle(), globalRect(focus), stateOf(focus, false),
+                   bitmap != nullptr ? QString::fromStdString(bitmap->Button().ToolTipText()) : nameOf(focus), {},
                    QString::fromLatin1(focus->metaObject()->className())});
   }
   // One append for the whole picture, so that it is never interleaved.

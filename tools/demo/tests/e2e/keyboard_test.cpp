@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <filesystem>
@@ -63,7 +64,9 @@ class Keyboard : public ::testing::Test {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   std::unique_ptr<tvtest::ChildProcess> player;
   std::set<QString> walked_;
-  fs::path shots = fs::path(TV_BUILD_DIR) / "e2e-shots-focus";
+  // Screenshots to look at, in the build folder, a folder per test.
+  fs::path shots = fs::path(TV_BUILD_DIR) / "e2e-shots-keyboard" /
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
 
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
@@ -215,13 +218,35 @@ class Keyboard : public ::testing::Test {
   // without changing what the window keeps (a box ticked and unticked, a
   // field typed in and erased, a list moved down and back); buttons are
   // reached, not pressed. Answers the controls in Tab order.
+  // A window with a tree of pages in front (the preferences) is walked
+  // page by page: the arrows move the tree to the next page, and Tab goes
+  // round that page. Answers the controls in Tab order, page after page.
   std::vector<QString> tabThrough(const QString& title) {
     std::vector<QString> order;
     const auto first = focusNow();
     EXPECT_TRUE(first) << title.toStdString() << " has no focus";
-    if (!first) return order;
     // Each kind of window is walked once.
-    if (!walked_.insert(title).second) return order;
+    if (!first || !walked_.insert(title).second) return order;
+    order = tabCycle(title);
+    if (first->extra != "QTreeWidget") return order;
+    int pages = 0;
+    for (const Shown& s : screen.probe(player->pid()))
+      if (s.kind == "list entry" && s.window == title && s.x >= first->x && s.x < first->x + first->w) ++pages;
+    EXPECT_GT(pages, 1) << "the tree of " << title.toStdString() << " shows no pages";
+    for (int page = 1; page < pages; ++page) {
+      desktop.key("Down");
+      const auto more = tabCycle(title);
+      order.insert(order.end(), more.begin(), more.end());
+    }
+    return order;
+  }
+
+  // Tab round the window from the control with the focus back to it.
+  std::vector<QString> tabCycle(const QString& title) {
+    std::vector<QString> order;
+    const auto first = focusNow();
+    EXPECT_TRUE(first) << title.toStdString() << " has no focus";
+    if (!first) return order;
     EXPECT_EQ(first->window.toStdString(), title.toStdString()) << "the focus is not in its window";
     std::optional<Shown> at = first;
     for (int i = 0; i < 120; ++i) {
@@ -230,7 +255,7 @@ class Keyboard : public ::testing::Test {
       if (!order.empty() && order.back() == where(*at)) {
         desktop.key("Tab");
         at = focusNow();
-        if (!at) break;
+        if (!at || where(*at) == where(*first)) break;
         continue;
       }
       order.push_back(where(*at));
@@ -248,7 +273,7 @@ class Keyboard : public ::testing::Test {
         EXPECT_TRUE(edit && edit->text.contains('x')) << "no typing in " << where(*at).toStdString();
         desktop.key("BackSpace");
       } else if (kind != "QPushButton" && kind != "QToolButton" && !kind.contains("Button") && kind != "QTextEdit" &&
-                 kind != "QTextBrowser") {
+                 kind != "QTextBrowser" && kind != "QTreeWidget") {
         desktop.key("Down Up");
       }
       desktop.key("Tab");
@@ -258,6 +283,7 @@ class Keyboard : public ::testing::Test {
       EXPECT_EQ(at->window.toStdString(), title.toStdString()) << "Tab left the window";
       if (where(*at) == where(*first)) break;
     }
+    EXPECT_TRUE(at && where(*at) == where(*first)) << "Tab never came round in " << title.toStdString();
     std::cout << title.toStdString() << ": " << order.size() << " controls by Tab\n";
     for (const QString& c : order) std::cout << "  " << c.toStdString() << "\n";
     return order;
@@ -413,6 +439,12 @@ TEST_F(Keyboard, AWalkThroughEveryMenuAndWindowByKeysAlone) {
   ASSERT_TRUE(home) << "the book window has no focus";
   ASSERT_EQ(home->window.toStdString(), kMainTitle);
 
+  // Controls that Tab must reach, by window (bitmap buttons by their tooltips).
+  const std::map<QString, std::vector<QString>> mustReach = {
+      {"Catalogue", {"Open selected Talvane", "Remove selected Talvane"}},
+      {"Preferences", {"QTreeWidget", "Apply changes and close window", "Apply changes", "QPushButton"}},
+      {"Talvane Player Help", {"QLineEdit", "QTextBrowser"}},
+  };
   int chosen = 0, windows = 0;
   std::vector<QString> passed;  // greyed when their turn came
   // The book window's title; the frame's own once the book is closed.
@@ -456,7 +488,16 @@ TEST_F(Keyboard, AWalkThroughEveryMenuAndWindowByKeysAlone) {
       EXPECT_TRUE(inside) << entry.toStdString() << ": its window has no focus";
       if (inside) {
         shot(("walk-" + inside->window).toStdString());
-        tabThrough(inside->window);
+        const std::vector<QString> order = tabThrough(inside->window);
+        const auto must = mustReach.find(inside->window);
+        if (!order.empty() && must != mustReach.end()) {
+          for (const QString& control : must->second)
+            EXPECT_TRUE(std::any_of(order.begin(), order.end(), [&](const QString& c) { return c.contains(control); }))
+                << "Tab never reaches " << control.toStdString() << " in " << inside->window.toStdString();
+          if (inside->window == "Preferences") {
+            EXPECT_TRUE(order.front().contains("QTreeWidget")) << "the tree is not first: " << order.front().toStdString();
+          }
+        }
       }
       closeByKeys(opened);
       EXPECT_TRUE(waitGone(opened)) << entry.toStdString() << ": its window stays";
