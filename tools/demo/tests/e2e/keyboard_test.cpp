@@ -573,4 +573,104 @@ TEST_F(Keyboard, AWalkThroughEveryMenuAndWindowByKeysAlone) {
   EXPECT_EQ(player->exitCode(60000), 0);
 }
 
+// The catalogue's and the preferences' bitmap buttons by real keys: Tab
+// reaches them, each shows its dotted focus frame on the screen, Space
+// presses them; walking the preferences' tree with the book open passes
+// the data-path groups without a box, their reason shown in place.
+TEST_F(Keyboard, TheDialogsBitmapButtonsAreReachedAndPressedByKeys) {
+  player = std::make_unique<tvtest::ChildProcess>(TV_ORVEX, QStringList{"-tv", "DEMO"}, QProcess::ForwardedChannels,
+                                                  env);
+  ASSERT_TRUE(screen.waitFor("opened DEMO 1/12", 30000));
+  ASSERT_TRUE(desktop.waitForWindow(kMainTitle));
+  ASSERT_TRUE(textDialogShown(probeUntil(textDialogShown))) << "no introduction";
+  desktop.key("Escape");
+  probeUntil([](const auto& s) { return !textDialogShown(s); });
+
+  // The control with the focus is the one whose place it has.
+  const auto focusOn = [](const std::vector<Shown>& shown, const QString& window, const QString& tooltip) {
+    const auto button = PlayerScreen::find(shown, "button", window, tooltip);
+    const auto focus = PlayerScreen::find(shown, "focus", window);
+    return button && focus && focus->x == button->x && focus->y == button->y && focus->w == button->w;
+  };
+  // The pixels of the top edge of a button's focus frame (two pixels
+  // inside it) that differ between two screenshots.
+  const auto frameChanges = [&](const Shown& b, const std::string& with, const std::string& without) {
+    int n = 0;
+    for (int x = b.x + 2; x < b.x + b.w - 2; ++x)
+      n += desktop.pixel(shots / (with + ".png"), x, b.y + 2) != desktop.pixel(shots / (without + ".png"), x, b.y + 2);
+    return n;
+  };
+
+  desktop.key("alt+f o");
+  ASSERT_TRUE(desktop.waitForWindow(kCatalogue));
+  // The three filters, the titles, the description, then Open.
+  desktop.key("Tab Tab Tab Tab Tab");
+  auto shown = probeUntil([&](const auto& s) { return focusOn(s, kCatalogue, "Open selected Talvane"); }, 5000);
+  ASSERT_TRUE(focusOn(shown, kCatalogue, "Open selected Talvane"));
+  const Shown open = *PlayerScreen::find(shown, "button", kCatalogue, "Open selected Talvane");
+  shot("catalogue-open-focused");
+  desktop.key("Tab");
+  ASSERT_TRUE(focusOn(probeUntil([&](const auto& s) { return focusOn(s, kCatalogue, "Remove selected Talvane"); }, 5000),
+                      kCatalogue, "Remove selected Talvane"));
+  pump(300);
+  shot("catalogue-remove-focused");
+  EXPECT_GE(frameChanges(open, "catalogue-open-focused", "catalogue-remove-focused"), (open.w - 4) / 2 - 1)
+      << "the dotted frame on Open";
+  desktop.key("shift+Tab");
+  ASSERT_TRUE(focusOn(probeUntil([&](const auto& s) { return focusOn(s, kCatalogue, "Open selected Talvane"); }, 5000),
+                      kCatalogue, "Open selected Talvane"));
+  // Space opens the selected book again: the catalogue goes, and the
+  // question about the last session comes (answered No), then its
+  // introduction.
+  desktop.key("space");
+  QElapsedTimer t;
+  t.start();
+  while (!desktop.windowsNamed(kCatalogue).empty() && t.elapsed() < 10000) pump(100);
+  EXPECT_TRUE(desktop.windowsNamed(kCatalogue).empty()) << "Space on Open did not open";
+  ASSERT_TRUE(desktop.waitForWindow("Talvane Player: Question Window"));
+  desktop.key("n");
+  ASSERT_TRUE(textDialogShown(probeUntil(textDialogShown))) << "no introduction";
+  desktop.key("Escape");
+  probeUntil([](const auto& s) { return !textDialogShown(s); });
+
+  ASSERT_TRUE(walkTo("alt+f", "Preferences..."));
+  desktop.key("Return");
+  ASSERT_TRUE(desktop.waitForWindow("Preferences"));
+  shown = probeUntil([](const auto& s) {
+    const auto focus = PlayerScreen::find(s, "focus", "Preferences");
+    return focus && focus->extra == "QTreeWidget";
+  }, 5000);
+  ASSERT_TRUE(PlayerScreen::find(shown, "focus", "Preferences")) << "the keys start in the tree";
+  const size_t windows = desktop.visibleWindows().size();
+  // Down to "Current Data path" and "Alternative Talvane paths": their
+  // reason where their controls would be, and no box.
+  desktop.key("Down Down Down Down Down Down Down Down Down Down Down");
+  const auto refused = [](const std::vector<Shown>& s) {
+    for (const Shown& w : s)
+      if (w.kind == "label" && w.window == "Preferences" && w.text.startsWith("This settings group cannot be modified"))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(refused(probeUntil(refused, 5000)));
+  desktop.key("Down");
+  pump(500);
+  EXPECT_TRUE(refused(screen.probe(player->pid())));
+  EXPECT_EQ(desktop.visibleWindows().size(), windows) << "a box came up";
+  desktop.key("Up");
+  // Tab: the locked page has no control; OK comes next, and Space presses it.
+  desktop.key("Tab");
+  shown = probeUntil([&](const auto& s) { return focusOn(s, "Preferences", "Apply changes and close window"); }, 5000);
+  ASSERT_TRUE(focusOn(shown, "Preferences", "Apply changes and close window"));
+  pump(300);
+  shot("preferences-ok-focused");
+  desktop.key("space");
+  t.restart();
+  while (!desktop.windowsNamed("Preferences").empty() && t.elapsed() < 10000) pump(100);
+  EXPECT_TRUE(desktop.windowsNamed("Preferences").empty()) << "Space on OK did not close";
+  EXPECT_TRUE(altFOpensFile()) << "after the preferences";
+
+  desktop.key("alt+f x");
+  EXPECT_EQ(player->exitCode(60000), 0);
+}
+
 }  // namespace
