@@ -99,14 +99,16 @@ class Keyboard : public ::testing::Test {
   void clickOn(const Shown& s) { desktop.click(s.centre().x(), s.centre().y()); }
   void shot(const std::string& name) { EXPECT_TRUE(desktop.screenshot(shots / (name + ".png"))) << name; }
 
-  // The one visible window that was not there before.
+  // The one visible named window that was not there before (a window
+  // manager's frames around it have no name).
   QString newWindow(const std::vector<QString>& before) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 20000) {
       std::vector<QString> fresh;
       for (const QString& id : desktop.visibleWindows())
-        if (std::find(before.begin(), before.end(), id) == before.end()) fresh.push_back(id);
+        if (std::find(before.begin(), before.end(), id) == before.end() && !desktop.windowName(id).isEmpty())
+          fresh.push_back(id);
       if (fresh.size() == 1) return fresh.front();
       pump(100);
     }
@@ -290,7 +292,16 @@ class Keyboard : public ::testing::Test {
   }
 };
 
-TEST_F(Keyboard, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
+// The same with a window manager (openbox), which gives the focus back by
+// itself, and without one, where only the programs do.
+class KeyboardFocus : public Keyboard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeyboardFocus, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
+  if (GetParam()) {
+    std::string why;
+    if (!e2e::installed("openbox")) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(desktop.startWindowManager(&why)) << why;
+  }
   player = std::make_unique<tvtest::ChildProcess>(TV_ORVEX, QStringList{"-tv", "DEMO"}, QProcess::ForwardedChannels,
                                                   env);
   ASSERT_TRUE(screen.waitFor("opened DEMO 1/12", 30000));
@@ -417,6 +428,11 @@ TEST_F(Keyboard, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
   desktop.key("alt+f x");
   EXPECT_EQ(player->exitCode(60000), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, KeyboardFocus, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithAWindowManager" : "WithoutAWindowManager";
+                         });
 
 // Every menu entry chosen by the arrows and Return; every window an entry
 // opens walked by Tab and closed by its keys; the focus back on the same
