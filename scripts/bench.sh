@@ -11,7 +11,7 @@
 # TALVANE_BENCH_LIMIT_SCALE (default 1) multiplies every limit:
 #   TALVANE_BENCH_LIMIT_SCALE=0.001 scripts/bench.sh   shows every guard breaking.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 build=${1:-build}
 # A hung program is stopped: the whole run stays within ten minutes.
 limit=${TALVANE_BENCH_PROGRAM_LIMIT:-300}

@@ -6,7 +6,6 @@
 // and guards the ratio of their 95th percentiles (limit 2) and the move's
 // (limit 30 ms).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,44 +14,16 @@
 
 #include "bench/common/guard.h"
 #include "bench/common/large_book.h"
-#include "platform/fs/program_folder.h"
-#include "platform/testing/sandbox.h"
+#include "bench/common/quiet_document.h"
 #include "player/book/info_bundle.h"
-#include "player/book/talvane.h"
-#include "player/document/tv_document.h"
-#include "player/env/environment.h"
-#include "tools/book/book_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace tvtools::book;
 
 constexpr int kEchomarks = benchbook::kEchomarks;
 constexpr unsigned kFirst = 41;        // the move goes between these two
 constexpr unsigned kSecond = 42;
 constexpr uint32_t kSamples = 250000;  // 16-bit mono: about 0.5 MB per rendering
-
-// What the document asks of the main window, answered with nothing.
-class QuietHost : public TvDocumentHost {
- public:
-  int GetSetting(int) const override { return 0; }
-  std::string GetSettingText(int) const override { return {}; }
-  std::string GetUserName() const override { return {}; }
-  char32_t GetMaskChar() const override { return U'\u2022'; }
-  COrv_CharFormat GetDefaultCharFormat() const override { return DefaultCharFormat(); }
-  void BeginWaitCursor() override {}
-  void EndWaitCursor() override {}
-  void StopAll() override {}
-  void HideViewWindows() override {}
-  void ResetSpeedButton() override {}
-  void SetRecordingAvailable(bool) override {}
-  void ShowFragmentSelector(bool, float, float) override {}
-  void ShowSpeechView(bool, const fs::path&, const std::vector<float>&, float, float) override {}
-  void ShowVolumeWindow(bool) override {}
-  void SelectPlaySpeed(int) override {}
-  void PlayCurrentQuote() override {}
-};
 
 class StubRich : public TvRichTextView {
   void BuildText() override {}
@@ -69,42 +40,16 @@ class StubSoFar : public TvSoFarView {
   void LoadButtonTexts() override {}
   int GetMode() const override { return 0; }
 };
-class SilentSound : public TvDocumentSound {
-  bool PlayFile(const std::string&) override { return true; }
-  bool PlayResource(const std::string&) override { return true; }
-  void Beep() override {}
-};
 
-struct Fixture {
-  fs::path folder;
-  bool ok = false;
-
-  Fixture() {
-    folder = plat::fs::systemTempFolder() / ("bench_document_move_" + std::to_string(getpid()));
-    tvtest::enterSandbox(folder);
-    if (!orv::COrv_Environment().CreateDataPath()) return;
-    const Book b = benchbook::largeBook(kSamples, 20000);
-    const fs::path content = folder / "large.tvb";
-    std::string error;
-    if (!writeBookFile(content, b, error)) return;
-    COrv_Talvane filled;
-    filled.SetSourceFile(content.string(), -1);
-    ok = filled.Open("LARGE", COrv_Talvane::kOpenFilled) == 1 && filled.WriteBookInfo() == 1;
-  }
-  ~Fixture() {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-  }
-};
-
-Fixture& fixture() {
-  static Fixture f;
-  return f;
+// The book, installed in a private data path.
+const benchdoc::InstalledBook& fixture() {
+  static const benchdoc::InstalledBook book("bench_document_move", benchbook::largeBook(kSamples, 20000));
+  return book;
 }
 
 struct OpenDocument {
-  QuietHost host;
-  SilentSound sound;
+  benchdoc::QuietHost host;
+  benchdoc::SilentSound sound;
   StubRich rich;
   StubPad pad;
   StubSoFar soFar;

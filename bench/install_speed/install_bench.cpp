@@ -11,22 +11,30 @@
 // change of load on the machine weighs on both; the figures are the medians
 // over the runs. The installer runs as a child
 // process of its own (this program started again with --install-child),
-// so that its peak resident memory is the installation's alone.
+// so that its peak resident memory (VmHWM since its exec) is the
+// installation's alone.
 //
 // Guarded figures: on a machine of eight or more cores, the installer's
 // median time against the tools' (limit 0.5; 0.55 for the packet of 10
-// Echomarks), and its peak resident memory (limit 100 MiB).
+// Echomarks); its peak resident memory (limit 90 MiB); and its fixed cost,
+// from the fork to its first rendering thread, against the start of an
+// empty process of the same program and libraries (the same binary
+// started with --empty-child, to its main): at most 20 ms above it.
 //
 // Beside the ratio it prints what no installation of that packet can go
 // below here: the time to unpack the tail alone (zlib, in this process),
 // which the installer must do from the first byte to the last before its
-// last recording can be rendered.
+// last recording can be rendered, and the time of both renderings of every
+// recording on every core with the recordings in memory.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -36,6 +44,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,6 +52,7 @@
 #include <vector>
 
 #include "bench/common/guard.h"
+#include "platform/fs/file_io.h"
 #include "platform/fs/program_folder.h"
 #include "platform/riff/wav.h"
 #include "platform/testing/sandbox.h"
@@ -51,6 +61,7 @@
 #include "shared/gzip/strict_gzip.h"
 #include "player/env/environment.h"
 #include "player/install/packet_installer.h"
+#include "player/install/wave_stretch.h"
 #include "tools/packet/installable_packet.h"
 #include "tools/packet/packet_writer.h"
 
@@ -61,7 +72,8 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kRate = 22050;
 constexpr double kTimeLimit = 0.5;
 constexpr double kShortTimeLimit = 0.55;  // 10 Echomarks: the fixed cost weighs more
-constexpr double kMemoryLimitMiB = 100;
+constexpr double kMemoryLimitMiB = 90;
+constexpr double kFixedCostLimitMs = 20;  // above an empty start of the same program
 constexpr int kRounds = 3;
 constexpr int kToolJobs = 8;
 
@@ -162,39 +174,83 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+std::int64_t nowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// In a child: when each thread was made (the steady clock is the system's
+// monotonic clock, so the parent reads the same times).
+bool g_recordThreads = false;
+std::atomic<int> g_threadsMade{0};
+std::array<std::int64_t, 64> g_threadTimes{};
+
 struct ChildRun {
   bool ok = false;
   double seconds = 0;
   double peakMiB = 0;
+  std::vector<double> threadsMs;  // from the fork, when each thread was made
 };
 
-// This program started again to install `packet` alone; its peak resident
-// set is what the kernel reports for the child.
-ChildRun installInChild(const fs::path& packet) {
+// This program started again to install `packet` alone (or, `empty`, to
+// do nothing); the child reports through a pipe its own peak resident set
+// (the kernel's figure for a child would count the pages the fork shared
+// with this process) and when it made each thread.
+ChildRun installInChild(const fs::path& packet, bool empty = false) {
   ChildRun run;
+  int times[2];
+  if (pipe(times) != 0) return run;
+  const std::int64_t forkNs = nowNs();
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) return run;
   if (pid == 0) {
+    close(times[0]);
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string path = packet.string();
-    execl(self.c_str(), self.c_str(), "--install-child", path.c_str(), static_cast<char*>(nullptr));
+    const std::string fd = std::to_string(times[1]);
+    execl(self.c_str(), self.c_str(), empty ? "--empty-child" : "--install-child", path.c_str(), fd.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(times[1]);
+  std::string text;
+  char buffer[1024];
+  for (ssize_t n; (n = read(times[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(times[0]);
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return run;
+  if (waitpid(pid, &status, 0) != pid) return run;
   run.seconds = secondsSince(t0);
-  run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // KiB on Linux
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::istringstream in(text);
+  std::string word;
+  long hwm = 0;
+  if (!empty && in >> word >> hwm && word == "hwm") run.peakMiB = static_cast<double>(hwm) / 1024.0;
+  for (std::int64_t ns; in >> ns;) run.threadsMs.push_back(static_cast<double>(ns - forkNs) / 1e6);
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && (empty || run.peakMiB > 0);
   return run;
 }
 
-int installChildMain(const char* packet) {
+// VmHWM of /proc/self/status, in KiB; 0 when it cannot be read.
+long peakKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return 0;
+}
+
+int installChildMain(const char* packet, const char* timesFd) {
+  g_recordThreads = true;
   plat::ui::RecordingSink sink;
   plat::ui::ScopedSink scoped(sink);
   orv::install::PacketInstaller installer;
   const bool done = orv::COrv_Environment().CreateDataPath() && installer.InstallFile(packet) == 1;
+  // The peak resident set of this program since it started (the fork's
+  // copy of the parent's pages is not counted: exec made a fresh one).
+  std::string text = "hwm " + std::to_string(peakKiB()) + "\n";
+  for (int i = 0; i < std::min<int>(g_threadsMade, static_cast<int>(g_threadTimes.size())); ++i)
+    text += std::to_string(g_threadTimes[static_cast<size_t>(i)]) + "\n";
+  const int fd = std::atoi(timesFd);
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
   return done && sink.boxes().empty() ? 0 : 1;
 }
 
@@ -224,11 +280,44 @@ double unpackAlone(const Fixture& f) {
 
 using benchguard::median;
 
+// Both renderings of every recording with the installer's own stretch, on
+// every core at once, the recordings in memory: what no installation of
+// the packet goes below here. Its time in ms, -1 when a rendering fails.
+double renderAlone(const Fixture& f) {
+  std::vector<std::string> recordings;
+  for (int n = 1;; ++n) {
+    std::string wav;
+    if (plat::fs::readFile(f.tools / ("normal" + std::to_string(n) + ".wav"), wav)) break;
+    recordings.push_back(std::move(wav));
+  }
+  std::atomic<size_t> next{0};
+  std::atomic<bool> ok{!recordings.empty()};
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::thread> workers;
+  for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+    workers.emplace_back([&] {
+      std::string out;
+      for (size_t job; (job = next++) < 2 * recordings.size();)
+        if (orv::install::stretchWave(recordings[job / 2], job % 2 ? 1.2 : 0.8, out)) ok = false;
+    });
+  for (std::thread& w : workers) w.join();
+  const double ms = secondsSince(t0) * 1000;
+  return ok ? ms : -1;
+}
+
 // The installer and the tools on one packet, `rounds` times in turn.
 struct Rounds {
   std::vector<double> ours, tools, peaks, unpacks;
+  std::vector<double> fixed, empty;  // first rendering thread, and an empty process's main, from the fork
+  std::size_t installed = 0;          // the hash of the first installation's content file
+  bool sameBytes = true;              // every installation wrote the same content file
   bool ok = true;
 };
+
+// The installer's first rendering thread is the third thread it makes:
+// the unpacking and its writer come first, then the rendering workers all
+// at once. -1 when it made fewer.
+double firstRenderingThread(const ChildRun& run) { return run.threadsMs.size() >= 3 ? run.threadsMs[2] : -1; }
 
 Rounds installAndTools(const Fixture& f, int rounds) {
   const std::string content = (fs::path(orv::COrv_Environment().GetTalvanesPath(false)) / "Speech.tvl").string();
@@ -238,6 +327,15 @@ Rounds installAndTools(const Fixture& f, int rounds) {
     r.ok = r.ok && run.ok;
     r.ours.push_back(run.seconds * 1000);
     r.peaks.push_back(run.peakMiB);
+    r.fixed.push_back(firstRenderingThread(run));
+    r.ok = r.ok && r.fixed.back() >= 0;
+    // Every installation of the packet writes the same bytes, whatever
+    // order its renderings came in.
+    std::string bytes;
+    r.ok = r.ok && !plat::fs::readFile(content, bytes);
+    const std::size_t hash = std::hash<std::string>{}(bytes);
+    if (r.installed == 0) r.installed = hash;
+    else r.sameBytes = r.sameBytes && hash == r.installed;
     std::error_code ec;
     fs::remove(content, ec);
     return run.ok ? run.seconds * 1000 : -1;
@@ -250,6 +348,12 @@ Rounds installAndTools(const Fixture& f, int rounds) {
     return done ? t * 1000 : -1;
   };
   benchguard::alternate(rounds, install, tools);
+  // The same program started with nothing to do: it reaches its main.
+  for (int i = 0; i < 3 * rounds && r.ok; ++i) {
+    const ChildRun e = installInChild(f.packet, true);
+    r.ok = e.ok && e.threadsMs.size() == 1;
+    r.empty.push_back(r.ok ? e.threadsMs[0] : -1);
+  }
   for (int i = 0; i < rounds && r.ok; ++i) {
     const double unpack = unpackAlone(f);
     r.ok = unpack >= 0;
@@ -267,33 +371,47 @@ void BM_InstallVsParallelTools(benchmark::State& state) {
   const double timeLimit = echomarks <= 10 ? kShortTimeLimit : kTimeLimit;
   const auto figures = [&] {
     const Rounds r = installAndTools(f, kRounds);
-    std::vector<benchguard::Figure> fig(2);
-    if (!r.ok) {
-      fig[0].error = fig[1].error = "an installation or a tool failed";
+    std::vector<benchguard::Figure> fig(3);
+    if (!r.ok || !r.sameBytes) {
+      fig[0].error = fig[1].error = fig[2].error =
+          r.ok ? "the installations wrote different content files" : "an installation or a tool failed";
       return fig;
     }
     const double a = median(r.ours), b = median(r.tools), u = median(r.unpacks);
+    const double render = renderAlone(f);
     fig[0].value = b > 0 ? a / b : 0;
-    char d[256];
+    char d[512];
     std::snprintf(d, sizeof d,
-                  "installer %.0f ms, %d-way tools %.0f ms, medians of %d alternated runs; unpacking the tail "
-                  "alone %.0f ms, %.3f of the tools' time",
-                  a, kToolJobs, b, kRounds, u, b > 0 ? u / b : 0);
+                  "installer %.0f ms, %d-way tools %.0f ms, medians of %d alternated runs; what no installation "
+                  "here goes below: unpacking the tail alone %.0f ms (%.3f of the tools' time), both renderings "
+                  "of every recording on every core alone %.0f ms (%.3f)",
+                  a, kToolJobs, b, kRounds, u, b > 0 ? u / b : 0, render, b > 0 ? render / b : 0);
     fig[0].details = d;
     fig[1].value = *std::max_element(r.peaks.begin(), r.peaks.end());
     fig[1].details = "the highest peak resident set of " + std::to_string(r.peaks.size()) + " installations";
+    const double fixed = median(r.fixed), empty = median(r.empty);
+    fig[2].value = fixed - empty;
+    std::snprintf(d, sizeof d,
+                  "process start to the first rendering thread %.1f ms; the floor, an empty start of the same "
+                  "program and libraries to its main, %.1f ms; medians of %d and %d",
+                  fixed, empty, kRounds, 3 * kRounds);
+    fig[2].details = d;
     return fig;
   };
   const benchguard::Limit time{"install_speed/installer_vs_8_way_tools/" + shape, timeLimit, "x"};
   const benchguard::Limit memory{"install_speed/installer_peak_memory/" + shape, kMemoryLimitMiB, "MiB"};
+  const benchguard::Limit fixedCost{"install_speed/fixed_cost_above_empty_start/" + shape, kFixedCostLimitMs, "ms"};
   for (auto _ : state) {
     if (std::thread::hardware_concurrency() >= 8) {
-      benchguard::guardAll({time, memory}, figures);
+      benchguard::guardAll({time, memory, fixedCost}, figures);
     } else {
       // The tools' eight processes need eight cores: the time is shown, not guarded.
       std::printf("install_speed: %u cores, the time against the tools is not guarded\n",
                   std::thread::hardware_concurrency());
-      benchguard::guardAll({memory}, [&] { return std::vector<benchguard::Figure>{figures()[1]}; });
+      benchguard::guardAll({memory, fixedCost}, [&] {
+        auto fig = figures();
+        return std::vector<benchguard::Figure>{fig[1], fig[2]};
+      });
     }
   }
 }
@@ -309,8 +427,23 @@ BENCHMARK(BM_InstallVsParallelTools)
 
 }  // namespace
 
+// Every thread of the process is made here first: a child notes when.
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const auto real = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+  if (g_recordThreads) {
+    const int n = g_threadsMade++;
+    if (n < static_cast<int>(g_threadTimes.size())) g_threadTimes[static_cast<size_t>(n)] = nowNs();
+  }
+  return real(thread, attr, start, arg);
+}
+
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--install-child") == 0) return installChildMain(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--install-child") == 0) return installChildMain(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--empty-child") == 0) {
+    const std::string at = std::to_string(nowNs()) + "\n";
+    return ::write(std::atoi(argv[3]), at.data(), at.size()) == static_cast<ssize_t>(at.size()) ? 0 : 1;
+  }
   tvtest::enterSandbox(benchFolder());
   if (!orv::COrv_Environment().CreateDataPath()) {
     std::fprintf(stderr, "the data path could not be made\n");

@@ -10,6 +10,9 @@
 #include "platform/win/win_types.h"
 
 namespace lindra {
+namespace props {
+struct PictureBlock;
+}
 
 struct DispatchResult {
   LRESULT value = 0;
@@ -50,6 +53,11 @@ LRESULT propertyGet(LbxInstance* inst, HWND hwnd, WPARAM id, LPARAM out);
 LRESULT propertySetNumber(LbxInstance* inst, int id, std::int32_t value);
 LRESULT propertySetFloat(LbxInstance* inst, int id, float value);
 LRESULT propertySetText(LbxInstance* inst, int id, const std::string& text);
+// The pictures of `count` cells of item `row` from column position
+// `firstColumn` on, as ListApplyTo 12, Row, then Col and Picture per cell
+// (props::SetRowPictures).
+LRESULT propertySetRowPictures(LbxInstance* inst, int row, int firstColumn, const props::PictureBlock* pictures,
+                               int count);
 // True for the ids whose set takes a pointer in lParam; unknown ids too.
 bool propertyTakesPointer(int id);
 // Frees the property record of an instance (at its window's destruction).

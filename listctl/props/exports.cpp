@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "listctl/core/dispatch.h"
+#include "listctl/core/lbx_instance.h"
 #include "platform/win/window.h"
 
 namespace pw = plat::win;
@@ -123,3 +125,10 @@ LINDRA_WINDOW_PROPERTIES(LINDRA_DEFINE_ROW)
     LINDRA_BODY(Set, id, Enum, 0)                                                   \
   }
 LINDRA_EXPORT_ALIASES(LINDRA_DEFINE_ALIAS)
+
+pw::LRESULT lindra::props::SetRowPictures(pw::HWND hwnd, std::int32_t row, std::int32_t firstColumn,
+                                          const PictureBlock* pictures, std::int32_t count) {
+  LbxInstance* inst = instanceOf(hwnd);
+  if (!inst || (count > 0 && !pictures)) return -1;
+  return propertySetRowPictures(inst, row, firstColumn, pictures, count);
+}

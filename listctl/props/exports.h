@@ -122,3 +122,19 @@ LINDRA_WINDOW_PROPERTIES(LINDRA_DECLARE_ROW)
   LINDRA_API plat::win::LRESULT CbxGet##Alias(plat::win::HWND hwnd, LINDRA_GETARGS_Enum);              \
   LINDRA_API plat::win::LRESULT CbxSet##Alias(plat::win::HWND hwnd, LINDRA_SETARGS_Enum);
 LINDRA_EXPORT_ALIASES(LINDRA_DECLARE_ALIAS)
+
+namespace lindra::props {
+
+// Not one of the library's exports: a call for the programs that hold the
+// list code itself. The pictures of `count` cells of item `row`, from
+// column position `firstColumn` on, in one call: the same as ListApplyTo 12
+// and Row `row`, then Col and Picture for each cell in turn (an all-zero
+// block clears the cell's picture), with the same current row, column and
+// level afterwards. A list that fills many rows with pictures saves the
+// messages of every cell. The result is that of the first cell refused
+// (an item or column out of range, a refused picture), else 0; -1 for a
+// window that is no list.
+plat::win::LRESULT SetRowPictures(plat::win::HWND hwnd, std::int32_t row, std::int32_t firstColumn,
+                                  const PictureBlock* pictures, std::int32_t count);
+
+}  // namespace lindra::props

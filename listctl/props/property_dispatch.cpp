@@ -410,6 +410,29 @@ LRESULT propertySet(LbxInstance* inst, HWND hwnd, WPARAM wParam, LPARAM value) {
   }
 }
 
+LRESULT propertySetRowPictures(LbxInstance* inst, int row, int firstColumn, const props::PictureBlock* pictures,
+                               int count) {
+  constexpr int kListApplyTo = 196, kPictureId = 214, kSingleItem = 12;
+  PropState& st = stateOf(inst);
+  // The state the property calls leave (SetRowPictures): the single-item
+  // level and the row, then each cell's column in turn.
+  st.slots[kListApplyTo].value = kSingleItem;
+  if (row < -1 || row > inst->itemCount) return kBadItem;
+  st.row = row;
+  LRESULT first = kOk;
+  for (int i = 0; i < count; ++i) {
+    const int col = firstColumn + i;
+    if (col < 0 || col >= static_cast<int>(st.columns.size())) {
+      if (first == kOk) first = kBadColumn;
+      continue;
+    }
+    inst->currentColumn = st.columns[static_cast<std::size_t>(col)].dataIndex;
+    const LRESULT r = lookSet(inst, st, kSingleItem, row, col, kPictureId, reinterpret_cast<LPARAM>(&pictures[i]));
+    if (first == kOk) first = r;
+  }
+  return first;
+}
+
 bool propertyTakesPointer(int id) {
   const Kind k = kindOf(id);
   return !k.known || id == state::kStateProperty || k.type == Text || k.type == Float || k.type == Picture;

@@ -107,9 +107,16 @@ void IniDocument::parse() {
 }
 
 long IniDocument::findSection(std::string_view section) const {
-  const auto it = sectionIndex_.find(text::foldKey(text::trim(section)));
-  if (it == sectionIndex_.end() || it->second.empty()) return -1;
-  return static_cast<long>(it->second.front());
+  // A reader asks for the same section many times in a row: the name is
+  // folded and looked up once, and the answer kept until the sections change.
+  const std::string_view name = text::trim(section);
+  if (lastSection_.found && lastSection_.name == name) return lastSection_.index;
+  const auto it = sectionIndex_.find(text::foldKey(name));
+  const long index = it == sectionIndex_.end() || it->second.empty() ? -1 : static_cast<long>(it->second.front());
+  lastSection_.name.assign(name);
+  lastSection_.index = index;
+  lastSection_.found = true;
+  return index;
 }
 
 IniDocument::Section& IniDocument::indexKeys(size_t index) const {
@@ -182,6 +189,7 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     si = static_cast<long>(sections_.size());
     sectionIndex_[s.folded].push_back(sections_.size());
     sections_.push_back(std::move(s));
+    lastSection_.found = false;
   }
   Section& s = indexKeys(static_cast<size_t>(si));
   std::vector<KeyRef>& refs = s.keys[text::foldKey(k)];
@@ -240,6 +248,7 @@ void IniDocument::eraseSection(std::string_view section) {
     }
   }
   sectionIndex_.erase(it);
+  lastSection_.found = false;
 }
 
 std::string IniDocument::serialise() const {

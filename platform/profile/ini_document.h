@@ -128,6 +128,13 @@ class IniDocument {
   std::unordered_map<std::string, std::vector<size_t>> sectionIndex_;
   std::vector<long> anchoredSection_;  // per line: the section anchored there, or -1
   std::unordered_map<size_t, std::string> replaced_;  // lines whose state is Replaced
+  // The last section asked for, as asked, and its index (-1: none).
+  struct LastSection {
+    std::string name;
+    long index = -1;
+    bool found = false;  // false: nothing kept
+  };
+  mutable LastSection lastSection_;
 };
 
 }  // namespace plat::profile

@@ -72,13 +72,17 @@ char32_t fold(char32_t c) {
   return c;
 }
 
+namespace {
+constexpr unsigned char lowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 0x20 : c; }
+}  // namespace
+
 bool equalNoCase(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     const unsigned char x = static_cast<unsigned char>(a[i]);
     const unsigned char y = static_cast<unsigned char>(b[j]);
     if (x < 0x80 && y < 0x80) {
-      if (fold(x) != fold(y)) return false;
+      if (lowerAscii(x) != lowerAscii(y)) return false;
       ++i, ++j;
       continue;
     }
@@ -90,7 +94,12 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 std::string foldKey(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
+  // The ASCII part folds byte by byte (most names are ASCII throughout);
+  // the rest character by character.
+  size_t i = 0;
+  for (; i < s.size() && static_cast<unsigned char>(s[i]) < 0x80; ++i)
+    out += static_cast<char>(lowerAscii(static_cast<unsigned char>(s[i])));
+  while (i < s.size()) {
     const char32_t c = fold(next(s, i));
     if (c & kRawByte) {
       // 0xFF never occurs in UTF-8, so a raw byte cannot collide with a

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace tvtest {
@@ -55,8 +56,10 @@ inline std::vector<QWidget*> tabStops(QWidget* window, const std::vector<QWidget
   return stops;
 }
 
-// How many pixels of `w` differ between `away` holding the focus and `w`
-// holding it, both reached as by the Tab key.
+// How many pixels of `w` differ to the eye between `away` holding the
+// focus and `w` holding it, both reached as by the Tab key. A shade that
+// moves by a few steps (a selection drawn a little darker without the
+// focus) is no mark.
 inline int focusMarkPixels(QWidget* w, QWidget* away) {
   away->setFocus(Qt::TabFocusReason);
   settleEvents();
@@ -67,7 +70,10 @@ inline int focusMarkPixels(QWidget* w, QWidget* away) {
   if (with.size() != without.size()) return with.width() * with.height();
   int n = 0;
   for (int y = 0; y < with.height(); ++y)
-    for (int x = 0; x < with.width(); ++x) n += with.pixel(x, y) != without.pixel(x, y);
+    for (int x = 0; x < with.width(); ++x) {
+      const QRgb a = with.pixel(x, y), b = without.pixel(x, y);
+      n += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 60;
+    }
   return n;
 }
 

@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -115,14 +117,27 @@ void logWidget(const QWidget* w, const QString& window, std::string& out) {
       out += format({"list entry", window, QRect(list->viewport()->mapToGlobal(r.topLeft()), r.size()),
                      item->isSelected() ? "c" : "-", nameOf(w), item->text(), {}});
     }
+  } else if (const auto* tree = qobject_cast<const QTreeWidget*>(w)) {
+    // The items that show (their parents open), the current one ticked.
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(tree), QTreeWidgetItemIterator::NotHidden); *it; ++it) {
+      const QTreeWidgetItem* item = *it;
+      bool shows = true;
+      for (const QTreeWidgetItem* p = item->parent(); p != nullptr; p = p->parent()) shows = shows && p->isExpanded();
+      if (!shows) continue;
+      const QRect r = tree->visualItemRect(item);
+      out += format({"list entry", window, QRect(tree->viewport()->mapToGlobal(r.topLeft()), r.size()),
+                     item == tree->currentItem() ? "c" : "-", nameOf(w), item->text(0), {}});
+    }
   } else if (const auto* menu = qobject_cast<const QMenu*>(w)) {
     for (const QAction* a : menu->actions()) {
       if (a->isSeparator() || !a->isVisible()) continue;
       const QRect r = menu->actionGeometry(const_cast<QAction*>(a));
-      // The entry that the arrows have reached is named "active".
+      // The entry that the arrows have reached is named "active"; one that
+      // opens a submenu says so.
       out += format({"menu entry", window, QRect(menu->mapToGlobal(r.topLeft()), r.size()),
                      a->isEnabled() ? (a->isChecked() ? "c" : "-") : "d",
-                     a == menu->activeAction() ? QStringLiteral("active") : QString(), a->text(), {}});
+                     a == menu->activeAction() ? QStringLiteral("active") : QString(), a->text(),
+                     a->menu() != nullptr ? QStringLiteral("submenu") : QString()});
     }
   }
 }
@@ -151,11 +166,16 @@ void LogShownWidgets(const std::string& tag) {
       if (w->isVisible()) logWidget(w, window, out);
     }
   }
-  // Where the keys go: the active window and the control with the focus.
-  if (const QWidget* focus = QApplication::focusWidget()) {
-    const QWidget* active = QApplication::activeWindow();
-    out += format({"focus", active != nullptr ? active->windowTitle() : QString(), globalRect(focus),
-                   stateOf(focus, false), nameOf(focus), {}, QString::fromLatin1(focus->metaObject()->className())});
+  // Where the keys go: the active window and its control with the focus
+  // (the window itself when none has it); nothing when no window of the
+  // program is active.
+  if (const QWidget* active = QApplication::activeWindow()) {
+    const QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : active;
+    // A bitmap button is named by its tooltip.
+    const auto* bitmap = dynamic_cast<const tv::buttons::ButtonHost*>(focus);
+    out += format({"focus", active->windowTitle(), globalRect(focus), stateOf(focus, false),
+                   bitmap != nullptr ? QString::fromStdString(bitmap->Button().ToolTipText()) : nameOf(focus), {},
+                   QString::fromLatin1(focus->metaObject()->className())});
   }
   // One append for the whole picture, so that it is never interleaved.
   plat::ui::appendTestLogLine(log, out);

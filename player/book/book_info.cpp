@@ -52,11 +52,7 @@ constexpr size_t kWholeValue = SIZE_MAX;
 
 std::string decimal(int n) { return std::to_string(n); }
 
-std::string descriptionKey(size_t i) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "DesTrance%zu", i);
-  return buf;
-}
+std::string descriptionKey(size_t i) { return "DesTrance" + std::to_string(i); }
 
 std::string langSection(int language) {
   char buf[32];
@@ -144,21 +140,26 @@ std::string escapeText(std::string_view text) {
 std::string unescapeText(std::string_view stored) {
   std::string out;
   out.reserve(stored.size());
-  for (size_t i = 0; i < stored.size(); ++i) {
-    const char c = stored[i];
-    if (c != '\\' || i + 1 == stored.size()) {
-      out.push_back(c);
-      continue;
+  // The runs between backslashes are copied whole: most texts hold none.
+  for (size_t i = 0; i < stored.size();) {
+    const size_t slash = stored.find('\\', i);
+    if (slash == std::string_view::npos || slash + 1 == stored.size()) {
+      out.append(stored.substr(i));
+      break;
     }
-    const char n = stored[i + 1];
-    switch (n) {
+    out.append(stored.substr(i, slash - i));
+    switch (stored[slash + 1]) {
       case '\\': out.push_back('\\'); break;
       case 'n': out.push_back('\n'); break;
       case 'r': out.push_back('\r'); break;
       case '0': out.push_back('\0'); break;
-      default: out.push_back(c); continue;
+      default:
+        // Not an escape: the backslash stands, and what follows is read on.
+        out.push_back('\\');
+        i = slash + 1;
+        continue;
     }
-    ++i;
+    i = slash + 2;
   }
   return out;
 }

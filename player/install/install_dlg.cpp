@@ -20,6 +20,7 @@
 #include <map>
 #include <system_error>
 
+#include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
 #include "player/book/book_info.h"
 #include "player/book/catalogue.h"
@@ -203,6 +204,7 @@ COrv_InstallDlg::COrv_InstallDlg(QWidget* parent, InstallFileChooser* chooser, C
   setWindowTitle(q(text(kStrTitle)));
   m_folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  plat::ui::showCurrentItemFocus(m_list);
   m_list->setMinimumSize(460, 180);
 
   auto* grid = new QGridLayout(this);

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/profile/ini_text.h"
+#include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/pasted_text.h"
 #include "player/env/users.h"
@@ -24,6 +25,7 @@ COrv_LoginDlg::COrv_LoginDlg(int mode, QWidget* parent)
   // The controls keep clear of the frame's caption band and bottom strip.
   layout->setContentsMargins(12, COrv_SkinFrame::kCaptionHeight + 8, 12, COrv_SkinFrame::kBottomStrip + 8);
   m_users = new QListWidget(this);
+  plat::ui::showCurrentItemFocus(m_users);
   layout->addWidget(m_users);
   auto* form = new QFormLayout;
   m_password = new QLineEdit(this);

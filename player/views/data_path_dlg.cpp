@@ -19,6 +19,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/profile/ini_text.h"
 #include "platform/profile/profile.h"
+#include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/pasted_text.h"
 #include "player/env/environment.h"
@@ -201,6 +202,7 @@ COrv_DataPathDlg::COrv_DataPathDlg(QWidget* parent, DataPathChooser* chooser, st
   list_->setMinimumWidth(380);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setWordWrap(false);
+  plat::ui::showCurrentItemFocus(list_);
   body->addWidget(list_, 1);
   auto* side = new QVBoxLayout;
   new_ = new QPushButton(this);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 
+#include "platform/ui/focus_frame.h"
 #include "player/views/sc_pad_edit.h"
 #include "player/views/show_text.h"
 #include "player/views/text_format_qt.h"
@@ -34,6 +35,7 @@ COrv_DlgShowText::COrv_DlgShowText(QWidget* parent)
   // The frame keeps its own minimum size, smaller than the layout's.
   layout->setSizeConstraint(QLayout::SetNoConstraint);
   m_edit = new COrv_ShowText(this);
+  plat::ui::showFocusFrame(m_edit);
   layout->addWidget(m_edit);
   // String 1 is the program's "Close".
   QString close = QString::fromStdString(COrv_Language().LoadString(1));

@@ -291,18 +291,17 @@ void COrv_OpenTvDlg::setCellPicture(const CnwListBox& list, int row, int column,
 }
 
 void COrv_OpenTvDlg::setRowPictures(const CnwListBox& list, int row, int firstColumn, std::initializer_list<int> ids) {
-  // One cell at a time, the row chosen once; the columns centre their
-  // pictures (set up with the list).
-  list.SetListApplyTo(kSingleItem);
-  list.SetRow(row);
-  int column = firstColumn;
+  // The row's cells in one call; the columns centre their pictures (set up
+  // with the list). No bitmap clears the cell's picture (an empty block
+  // means none).
+  std::vector<lx::props::PictureBlock> blocks(ids.size(), lx::props::PictureBlock{});
+  auto block = blocks.begin();
   for (const int id : ids) {
-    const pw::HBITMAP bitmap = PictureOf(id);
-    list.SetCol(static_cast<std::int16_t>(column++));
-    // No bitmap clears the cell's picture (an empty block means none).
-    const auto handle = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(bitmap));
-    list.SetPicture(bitmap ? kPictureBitmap : 0, kPictureHandle, handle, 0);
+    if (const pw::HBITMAP bitmap = PictureOf(id))
+      *block = {kPictureBitmap, kPictureHandle, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(bitmap)), 0, 0};
+    ++block;
   }
+  lx::props::SetRowPictures(list.GetSafeHwnd(), row, firstColumn, blocks.data(), static_cast<std::int32_t>(blocks.size()));
 }
 
 pw::HWND COrv_OpenTvDlg::FilterList(int kind) const {

@@ -4,10 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +13,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
 #include "player/views/data_path_dlg.h"
 #include "player/views/prefs_page.h"
@@ -51,27 +50,6 @@ bool isText(int n) {
   return n == COrv_PrefsDlg::kJingleFile || n == COrv_PrefsDlg::kDataPath || n == COrv_PrefsDlg::kUserName;
 }
 
-// The tree's current item, while the tree holds the focus, is framed by a
-// dotted line in the item's own text colour: the selection alone looks the
-// same with the focus or without it.
-class FocusFrameDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (!(option.state & QStyle::State_HasFocus)) return;
-    const bool selected = (option.state & QStyle::State_Selected) != 0;
-    QPen pen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-    pen.setStyle(Qt::DotLine);
-    pen.setWidth(1);
-    painter->save();
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(option.rect.adjusted(1, 1, -2, -2));
-    painter->restore();
-  }
-};
-
 }  // namespace
 
 COrv_PrefsDlg::COrv_PrefsDlg(QWidget* parent, PrefsHost* host)
@@ -83,7 +61,7 @@ COrv_PrefsDlg::COrv_PrefsDlg(QWidget* parent, PrefsHost* host)
   auto* body = new QHBoxLayout;
   tree_ = new QTreeWidget(this);
   tree_->setHeaderHidden(true);
-  tree_->setItemDelegate(new FocusFrameDelegate(tree_));
+  plat::ui::showCurrentItemFocus(tree_);
   stack_ = new QStackedWidget(this);
   stack_->addWidget(new QWidget(stack_));  // shown for the groups
   // Shown in place of a group's controls while they cannot be changed: why.

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -67,17 +68,25 @@ void COrv_ScPadEdit::Reformat() {
   m_checking = false;
 }
 
-void COrv_ScPadEdit::formatAll(int selStart, int selEnd) {
-  // Both formats in one edit: the text is laid out once.
-  QTextCursor all(document());
+void COrv_ScPadEdit::formatAll(int selStart, int selEnd, const QString* newText) {
+  // The new text and both formats in one edit: the text is laid out once.
+  QTextDocument* doc = document();
+  QTextCursor all(doc);
   all.beginEditBlock();
   all.select(QTextCursor::Document);
+  if (newText) {
+    all.insertText(*newText);
+    all.select(QTextCursor::Document);
+  }
   all.setBlockFormat(orv::views::ToBlockFormat(m_format.para));
   all.setCharFormat(orv::views::ToCharFormat(m_format.chars));
   all.endEditBlock();
+  // A text put in from the document is a new text: nothing before it is
+  // to be undone.
+  if (newText) doc->clearUndoRedoStacks();
   setCurrentCharFormat(orv::views::ToCharFormat(m_format.chars));
   const int size = static_cast<int>(toPlainText().size());
-  QTextCursor sel(document());
+  QTextCursor sel(doc);
   sel.setPosition(std::clamp(selStart, 0, size));
   sel.setPosition(std::clamp(selEnd, 0, size), QTextCursor::KeepAnchor);
   setTextCursor(sel);
@@ -92,7 +101,6 @@ void COrv_ScPadEdit::ApplyFormat(bool reload) {
   m_format = m_doc->GetTextFormat(orv::TextPaneDocument::kScratchPadFormat);
   const int oldLength = static_cast<int>(toPlainText().size());
   const QString text = QString::fromStdString(m_doc->GetUserText());
-  if (text != toPlainText()) setPlainText(text);
-  formatAll(oldLength, static_cast<int>(text.size()));
+  formatAll(oldLength, static_cast<int>(text.size()), text != toPlainText() ? &text : nullptr);
   m_formatted = true;
 }

@@ -41,7 +41,9 @@ class COrv_ScPadEdit : public plat::ui::PlainTextPaste<QTextEdit> {
 
  private:
   void typed(const QString& text);
-  void formatAll(int selStart, int selEnd);
+  // Formats the whole text (put in `newText` first when given) and
+  // selects selStart..selEnd.
+  void formatAll(int selStart, int selEnd, const QString* newText = nullptr);
 
   orv::TextPaneDocument* m_doc = nullptr;
   COrv_TextFormat m_format;

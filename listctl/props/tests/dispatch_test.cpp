@@ -676,6 +676,72 @@ TEST_F(DispatchTest, PictureGetsCopyTheValueOnlyWhenTheBufferHoldsIt) {
   }
 }
 
+// One call for a row's pictures leaves every cell, and the current level,
+// row and column, as the calls cell by cell do: a picture set, one
+// replaced, one cleared by an empty block, a neighbouring row untouched.
+TEST_F(DispatchTest, ARowsPicturesInOneCallMatchTheCallsCellByCell) {
+  const auto setUp = [&] {
+    HWND h = make(0);
+    for (const char* t : {"Alpha", "Beta", "Gamma"}) SendMessage(h, lx::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    EXPECT_EQ(LC_SetColumns(h, 4), 0);
+    // Pictures there before: row 1's column 2 (cleared below) and row 2.
+    EXPECT_EQ(LC_SetListApplyTo(h, 12), 0);
+    for (int row : {1, 2}) {
+      EXPECT_EQ(LC_SetRow(h, row), 0);
+      EXPECT_EQ(LC_SetCol(h, 2), 0);
+      EXPECT_EQ(LC_SetPicture(h, 1, 0, 0x5000u + static_cast<unsigned>(row), 0), 0);
+    }
+    EXPECT_EQ(LC_SetListApplyTo(h, 0), 0);
+    return h;
+  };
+  const lx::props::PictureBlock blocks[] = {{1, 0, 0x1111, 0, 0}, {1, 1, 0x2222, 3, 0}, {0, 0, 0, 0, 0}, {1, 0, 0x4444, 0, 0}};
+  HWND byCell = setUp(), byRow = setUp();
+  ASSERT_EQ(LC_SetListApplyTo(byCell, 12), 0);
+  ASSERT_EQ(LC_SetRow(byCell, 1), 0);
+  for (int col = 0; col < 4; ++col) {
+    ASSERT_EQ(LC_SetCol(byCell, static_cast<std::int16_t>(col)), 0);
+    const auto& b = blocks[col];
+    ASSERT_EQ(LC_SetPicture(byCell, b.type, b.kind, b.value, b.attribute), 0);
+  }
+  ASSERT_EQ(lx::props::SetRowPictures(byRow, 1, 0, blocks, 4), 0);
+
+  const auto state = [](HWND h) {
+    std::int16_t level = -9, col = -9;
+    std::int32_t row = -9;
+    LC_GetListApplyTo(h, &level);
+    LC_GetRow(h, &row);
+    LC_GetCol(h, &col);
+    return std::vector<int>{level, row, col};
+  };
+  EXPECT_EQ(state(byRow), state(byCell));
+  EXPECT_EQ(state(byRow), (std::vector<int>{12, 1, 3}));
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 4; ++col) {
+      SCOPED_TRACE(testing::Message() << "row " << row << " column " << col);
+      const auto cell = [&](HWND h) {
+        LC_SetRow(h, row);
+        LC_SetCol(h, static_cast<std::int16_t>(col));
+        std::uint16_t type = 9, kind = 9;
+        std::uint32_t value = 0, attr = 9;
+        const LRESULT r = LC_GetPicture(h, &type, &kind, &value, 4, &attr);
+        return std::vector<std::int64_t>{r, type, kind, value, attr};
+      };
+      EXPECT_EQ(cell(byRow), cell(byCell));
+    }
+
+  // A row or a column out of range is refused; the cells before a refused
+  // column are set. A window that is no list answers -1.
+  EXPECT_EQ(lx::props::SetRowPictures(byRow, 7, 0, blocks, 1), 30501);
+  EXPECT_EQ(lx::props::SetRowPictures(byRow, 0, 3, blocks, 2), 30500);
+  LC_SetRow(byRow, 0);
+  LC_SetCol(byRow, 3);
+  std::uint16_t type = 0, kind = 0;
+  std::uint32_t value = 0, attr = 0;
+  EXPECT_EQ(LC_GetPicture(byRow, &type, &kind, &value, 4, &attr), 0);
+  EXPECT_EQ(value, 0x1111u);
+  EXPECT_EQ(lx::props::SetRowPictures(nullptr, 0, 0, blocks, 1), -1);
+}
+
 TEST_F(DispatchTest, WidthsFollowTheScaleAndLookUpsFindByIdAndName) {
   HWND h = make(0);
   prepare(h);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/profile/ini_document.h"
 #include "platform/profile/ini_text.h"
 #include "platform/profile/profile.h"
 #include "platform/testing/test_env.h"
@@ -254,6 +255,21 @@ TEST(IniEdit, RefusedNamesAndValuesChangeNothing) {
   EXPECT_EQ(text, before);
 }
 
+// A section asked for again is answered from the last look-up: an edit
+// that adds or removes a section must be seen by the next read all the same.
+TEST(IniRead, ASectionAskedForAgainFollowsTheEditsOfTheSections) {
+  plat::profile::IniDocument doc("[S]\nk=1\n");
+  EXPECT_EQ(doc.value("S", "k").value_or("-"), "1");
+  EXPECT_EQ(doc.value("S", "k").value_or("-"), "1");
+  doc.eraseSection("s");
+  EXPECT_FALSE(doc.value("S", "k").has_value());
+  EXPECT_FALSE(doc.hasSection("S"));
+  EXPECT_FALSE(doc.hasSection("N"));
+  doc.setValue("n", "k", "2");
+  EXPECT_TRUE(doc.hasSection("N"));
+  EXPECT_EQ(doc.serialise(), "[n]\r\nk=2\r\n");
+}
+
 TEST(IniText, CutsAndCaseFolding) {
   using namespace plat::profile::text;
   // A truncated sequence and stray continuation bytes count one each.
@@ -270,6 +286,7 @@ TEST(IniText, CutsAndCaseFolding) {
   };
   const std::vector<Pair> pairs = {
       {"Talvanes", "TALVANES", true},
+      {"Ab\xC5\x81" "c", "aB\xC5\x82" "C", true},   // ASCII on both sides of a folded letter
       {"\xC5\x81ukasz", "\xC5\x82UKASZ", true},        // Ł ł (Latin Extended-A)
       {"\xE1\xBA\xA0", "\xE1\xBA\xA1", true},          // Ạ ạ (Latin Extended Additional)
       {"\xD4\xB1", "\xD5\xA1", true},                  // Armenian Ա ա

@@ -52,6 +52,32 @@ class BookInfoTest : public orvtest::EnvTest {
 
 // --- Registering and the list ---------------------------------------------------------
 
+// A stored text reads back with its escapes turned into the characters
+// they stand for; a backslash that starts none stays as it is, the last
+// one included, and the escapes are read left to right.
+TEST(BookInfoText, StoredTextsReadBackWithTheirEscapes) {
+  using orv::bookinfo_detail::escapeText;
+  using orv::bookinfo_detail::unescapeText;
+  const struct {
+    std::string stored, text;
+  } cases[] = {
+      {"plain words", "plain words"},
+      {"a\\nb", "a\nb"},
+      {"a\\r\\n", "a\r\n"},
+      {"a\\\\nb", "a\\nb"},
+      {"\\\\\\n", "\\\n"},
+      {"end\\", "end\\"},
+      {"x\\qy\\n", "x\\qy\n"},
+      {"\\\\", "\\"},
+      {std::string("nul\\0."), std::string("nul\0.", 5)},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(unescapeText(c.stored), c.text) << c.stored;
+    EXPECT_EQ(unescapeText(escapeText(c.text)), c.text) << c.stored;
+  }
+}
+
 TEST_F(BookInfoTest, RegisterWritesIndexFolderAndInformationFile) {
   COrv_BookInfo b = info();
   ASSERT_TRUE(b.Register("abc", "/srv/books/abc.tvl", 3, false));

@@ -1,8 +1,9 @@
 // The text panes' rebuilds against a plain reference rendering, pixel for
 // pixel, offscreen. The so-far control's reference puts the text in one
 // character at a time, each with its kind's format (the slow, obviously
-// right way); the book text's puts it in line by line, run by run. Both
-// panes must show exactly the reference's pixels, keep the scroll position
+// right way); the book text's puts it in line by line, run by run; the
+// scratch pad's sets the document's text afresh and formats it. The panes
+// must show exactly the reference's pixels, keep the scroll position
 // and the caret, and change their document a few times per rebuild
 // whatever the length of the text (the clearing, the paragraph format and
 // the new text): a rebuild that is laid out once per character or line
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "player/views/frm_rich_view.h"
+#include "player/views/frm_sc_pad.h"
 #include "player/views/rich_text_layout.h"
 #include "player/views/so_far_edit.h"
 #include "player/views/tests/pane_test_support.h"
@@ -53,6 +55,8 @@ class FormattedDocument : public RecordingDocument {
     return f;
   }
 };
+
+// ---------------------------------------------------------------- helpers
 
 // Differing pixels of two grabs (all of them when the sizes differ).
 int pixelsApart(const QImage& a, const QImage& b) {
@@ -402,5 +406,87 @@ INSTANTIATE_TEST_SUITE_P(Books, BookTextGrab, ::testing::Range<std::size_t>(0, b
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
+
+// ---------------------------------------------------------------- scratch pad
+
+// The reference of a reload: the document's text set afresh, then both
+// formats over the whole text and the selection of what the document
+// added.
+void referenceReload(COrv_ScPadEdit& edit, const orv::TextPaneDocument& doc) {
+  const COrv_TextFormat format = doc.GetTextFormat(orv::TextPaneDocument::kScratchPadFormat);
+  const int oldLength = static_cast<int>(edit.toPlainText().size());
+  const QString text = QString::fromStdString(doc.GetUserText());
+  if (text != edit.toPlainText()) edit.setPlainText(text);
+  QTextCursor all(edit.document());
+  all.select(QTextCursor::Document);
+  all.setBlockFormat(orv::views::ToBlockFormat(format.para));
+  all.setCharFormat(orv::views::ToCharFormat(format.chars));
+  edit.setCurrentCharFormat(orv::views::ToCharFormat(format.chars));
+  QTextCursor sel(edit.document());
+  sel.setPosition(std::min(oldLength, static_cast<int>(text.size())));
+  sel.setPosition(static_cast<int>(text.size()), QTextCursor::KeepAnchor);
+  edit.setTextCursor(sel);
+}
+
+std::string manyLines(int lines) {
+  std::string t;
+  for (int k = 0; k < lines; ++k) t += "line " + std::to_string(k) + " with café and ærø\n";
+  return t;
+}
+
+// A reload shows what setting the text afresh shows: the same pixels, the
+// same selection and scroll position, and nothing to undo.
+TEST(ScratchPadGrab, AReloadShowsTheReferencesPixels) {
+  const struct {
+    const char* name;
+    std::string before, after;
+    bool scrolled;
+  } cases[] = {
+      {"text added", "cat dog", "cat dog fox", false},
+      {"text replaced", "kat dgo", "cat dog", false},
+      {"same text", "cat dog", "cat dog", false},
+      {"emptied", "cat dog", "", false},
+      {"long, scrolled", manyLines(60), manyLines(60) + "fox", true},
+      {"long, shorter", manyLines(60), manyLines(5), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FormattedDocument doc;
+    COrv_Frm_ScPad pane, reference;
+    for (COrv_Frm_ScPad* p : {&pane, &reference}) {
+      p->SetDocument(&doc);
+      p->resize(360, 200);
+      // Neither shows a caret: only the text is compared.
+      p->Edit()->setFocusPolicy(Qt::NoFocus);
+      p->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(p));
+      doc.userText = c.before;
+      p->ApplyFormat(true);
+      if (c.scrolled) {
+        QScrollBar* bar = p->Edit()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+      }
+    }
+    doc.userText = c.after;
+    const int changes = changesDuring(pane.Edit()->document(), [&] { pane.ApplyFormat(true); });
+    referenceReload(*reference.Edit(), doc);
+    EXPECT_LE(changes, 2) << "the text is laid out piece by piece";
+    EXPECT_EQ(pane.Edit()->toPlainText(), reference.Edit()->toPlainText());
+    EXPECT_EQ(pane.Edit()->textCursor().anchor(), reference.Edit()->textCursor().anchor());
+    EXPECT_EQ(pane.Edit()->textCursor().position(), reference.Edit()->textCursor().position());
+    EXPECT_EQ(pane.Edit()->verticalScrollBar()->value(), reference.Edit()->verticalScrollBar()->value());
+    if (c.before != c.after) {
+      EXPECT_FALSE(pane.Edit()->document()->isUndoAvailable());
+    }
+    auto grab = [](COrv_Frm_ScPad& p) {
+      QApplication::processEvents();
+      return p.Edit()->viewport()->grab().toImage();
+    };
+    if (!c.after.empty()) {
+      EXPECT_GT(darkPixels(grab(reference)), 50) << "the grab shows no text";
+    }
+    EXPECT_EQ(pixelsApart(grab(pane), grab(reference)), 0);
+  }
+}
 
 }  // namespace
