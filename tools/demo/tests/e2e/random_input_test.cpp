@@ -66,10 +66,7 @@ constexpr int kTourEvery = 4;
 // presses whatever their size: letters with and without accents, digits,
 // the keys that move, close and edit, the function keys, Alt with a letter
 // (the menus), and the paste.
-// The paste stays out of the random keys until a paste into the book
-// window with no clipboard owner no longer ends the player (seed 1101 below
-// shows it); the kept seed's case presses it on its own.
-constexpr bool kPasteInRandomKeys = false;
+constexpr bool kPasteInRandomKeys = true;
 
 struct KeyGroup {
   int weight;
@@ -735,7 +732,6 @@ TEST_F(RandomInput, FixedSeedB) {
 // Ctrl+V in the book window while nothing on the display owns the
 // clipboard (nothing was copied since it started) ended the player.
 TEST_F(RandomInput, Seed1101PasteWithNoClipboardOwner) {
-  if (!kPasteInRandomKeys) GTEST_SKIP() << "the paste with no clipboard owner is not mended yet";
   replay({1101, 24, true, "#21 key ctrl+v on \"Talvane Player - [Ein Morgen in Berlin]\""});
 }
 
