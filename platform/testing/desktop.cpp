@@ -51,6 +51,11 @@ void pump(int ms) {
 bool installed(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
 Desktop::~Desktop() {
+  if (windowManager_ && windowManager_->state() != QProcess::NotRunning) {
+    windowManager_->terminate();
+    if (!windowManager_->waitForFinished(3000)) windowManager_->kill();
+    windowManager_->waitForFinished(2000);
+  }
   if (server_ && server_->state() != QProcess::NotRunning) {
     server_->terminate();
     if (!server_->waitForFinished(3000)) server_->kill();
@@ -90,6 +95,46 @@ bool Desktop::start(std::string* why) {
   return true;
 }
 
+bool Desktop::startWindowManager(std::string* why) {
+  if (!installed("openbox")) {
+    *why = "openbox is not installed";
+    return false;
+  }
+  windowManager_ = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", display_);
+  windowManager_->setProcessEnvironment(env);
+  windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  windowManager_->setStandardOutputFile(QProcess::nullDevice());
+  windowManager_->start("openbox", {"--sm-disable"});
+  if (!windowManager_->waitForStarted(5000)) {
+    *why = "openbox did not start";
+    return false;
+  }
+  // It manages the screen once the root window names its check window.
+  xcb_connection_t* c = xcb_connect(display_.toUtf8().constData(), nullptr);
+  bool managed = false;
+  if (!xcb_connection_has_error(c)) {
+    static const char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(kCheck)), kCheck), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    QElapsedTimer t;
+    t.start();
+    while (atom != nullptr && !managed && t.elapsed() < 10000) {
+      xcb_get_property_reply_t* prop =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+      managed = prop != nullptr && xcb_get_property_value_length(prop) >= 4;
+      std::free(prop);
+      if (!managed) QThread::msleep(50);
+    }
+    std::free(atom);
+  }
+  xcb_disconnect(c);
+  if (!managed) *why = "openbox does not manage the screen";
+  return managed;
+}
+
 QStringList Desktop::xdotool(const QStringList& args, int timeoutMs) {
   QByteArray out;
   run("xdotool", args, timeoutMs, &out);
@@ -127,6 +172,11 @@ std::vector<QString> Desktop::visibleWindows() {
   std::vector<QString> out;
   for (const QString& id : xdotool({"search", "--onlyvisible", "--name", ".*"})) out.push_back(id.trimmed());
   return out;
+}
+
+QString Desktop::windowName(const QString& id) {
+  const QStringList lines = xdotool({"getwindowname", id});
+  return lines.isEmpty() ? QString() : lines.front();
 }
 
 bool Desktop::focus(const QString& name) {

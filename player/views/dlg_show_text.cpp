@@ -1,15 +1,22 @@
 #include "player/views/dlg_show_text.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 #include "platform/ui/focus_frame.h"
+#include "player/views/sc_pad_edit.h"
 #include "player/views/show_text.h"
 #include "player/views/text_format_qt.h"
+#include "player/views/typed_char_router.h"
 #include "shared/language/orv_language.h"
 #include "shared/skin/orv_skin_frame.h"
 
@@ -93,6 +100,35 @@ void COrv_DlgShowText::Populate() {
   m_edit->moveCursor(QTextCursor::Start);
 }
 
+namespace {
+std::int64_t steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+void COrv_DlgShowText::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  m_lastTyped = m_clock ? m_clock() : steadyMs();
+}
+
+bool COrv_DlgShowText::KeepTypedAhead(const QString& text) {
+  if (m_lastTyped < 0) return false;
+  const std::int64_t now = m_clock ? m_clock() : steadyMs();
+  if (now - m_lastTyped >= kTypeAheadMs) return false;
+  m_lastTyped = now;
+  for (const QChar c : text) {
+    if (c == u'\b') {
+      if (!m_typedAhead.isEmpty()) m_typedAhead.chop(1);
+    } else if (c == u'\r' || c == u'\n') {
+      m_typedAhead += u'\n';
+    } else if (c.isPrint()) {
+      m_typedAhead += c;
+    }
+  }
+  return true;
+}
+
 int COrv_DlgShowText::DoModal() {
   Populate();
   m_edit->setFocus();
@@ -103,12 +139,26 @@ namespace orv::views {
 
 void ModalTextDialog::ShowText(const TvTextDialogRequest& request) {
   COrv_DlgShowText dlg(QApplication::activeWindow());
+  if (m_clock) dlg.SetClock(m_clock);
   dlg.SetTextFormat(request.format);
   dlg.EnableMarkup(request.markup);
   dlg.m_caption = request.caption;
   dlg.m_text = request.text;
   dlg.m_dialogNumber = request.dialogNumber;
   dlg.DoModal();
+  if (dlg.TypedAhead().isEmpty()) return;
+  // The characters go to the scratch pad as typed, once the code that
+  // opened the dialog (a check of the pad's own text, often) has finished.
+  QPointer<COrv_ScPadEdit> pad = TypedCharRouter::PanesOf(dlg.parentWidget()).scratchPad;
+  if (!pad) return;
+  const QString text = dlg.TypedAhead();
+  QTimer::singleShot(0, pad, [pad, text] {
+    if (!pad) return;
+    pad->setFocus(Qt::OtherFocusReason);
+    QInputMethodEvent typed;
+    typed.setCommitString(text);
+    QApplication::sendEvent(pad, &typed);
+  });
 }
 
 }  // namespace orv::views

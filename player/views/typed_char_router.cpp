@@ -41,9 +41,10 @@ T* firstChild(QWidget* root) {
 
 TypedCharRouter::TypedCharRouter(QObject* parent) : QObject(parent), m_finder(ActiveWindowPanes) {}
 
-TypedCharRouter::Panes TypedCharRouter::ActiveWindowPanes() {
+TypedCharRouter::Panes TypedCharRouter::ActiveWindowPanes() { return PanesOf(QApplication::activeWindow()); }
+
+TypedCharRouter::Panes TypedCharRouter::PanesOf(QWidget* window) {
   Panes panes;
-  QWidget* window = QApplication::activeWindow();
   if (!window) return panes;
   QWidget* root = window;
   for (QMdiArea* area : window->findChildren<QMdiArea*>()) {
@@ -74,6 +75,11 @@ bool TypedCharRouter::eventFilter(QObject* watched, QEvent* event) {
 
   if (auto* text = dynamic_cast<COrv_ShowText*>(focus)) {
     if (auto* dlg = dynamic_cast<COrv_DlgShowText*>(text->window())) {
+      // Still the learner's typing from before the dialog came up: kept
+      // for the scratch pad, the dialog stays.
+      const QString typed = type == QEvent::KeyPress ? static_cast<QKeyEvent*>(event)->text()
+                                                     : static_cast<QInputMethodEvent*>(event)->commitString();
+      if (dlg->KeepTypedAhead(typed)) return true;
       QPointer<COrv_DlgShowText> target(dlg);
       QTimer::singleShot(0, dlg, [target] {
         if (target) target->close();

@@ -33,6 +33,8 @@ class TypedCharRouter : public QObject {
   explicit TypedCharRouter(QObject* parent = nullptr);
   void SetPaneFinder(PaneFinder finder) { m_finder = std::move(finder); }
   static Panes ActiveWindowPanes();
+  // The panes of `window`'s active Talvane window (none for null).
+  static Panes PanesOf(QWidget* window);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 

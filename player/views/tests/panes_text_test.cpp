@@ -381,10 +381,13 @@ TEST(TextDialog, ATypedCharacterClosesIt) {
   router.SetPaneFinder([] { return orv::views::TypedCharRouter::Panes{}; });
   qApp->installEventFilter(&router);
   COrv_DlgShowText dlg;
+  std::int64_t now = 0;
+  dlg.SetClock([&now] { return now; });
   dlg.m_caption = "Comment";
   dlg.m_text = "A comment.";
   bool typed = false;
   QTimer::singleShot(50, &dlg, [&] {
+    now += COrv_DlgShowText::kTypeAheadMs;  // after the learner has seen it
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.windowTitle().toStdString(), "Comment");
     EXPECT_EQ(dlg.TextControl()->toPlainText().toStdString(), "A comment.");
@@ -509,6 +512,113 @@ TEST(RoutingInTheMainWindow, TheActiveBookWindowsScratchPadTakesTheCharacter) {
   qApp->removeEventFilter(&router);
   EXPECT_EQ(pads[1]->Edit()->toPlainText().toStdString(), "q");
   EXPECT_TRUE(pads[0]->Edit()->toPlainText().isEmpty());
+}
+
+// A solve in the middle of the learner's sentence opens the comment while
+// the rest of the sentence is still being typed ("Anna wohnt in " solves an
+// Echomark whose "Berlin." is given). Those letters were lost and the
+// first of them closed the comment before it could be read: now they are
+// kept for the scratch pad and the comment stays until a character comes
+// after a pause, and Escape closes it at any time.
+TEST(RoutingInTheMainWindow, ACommentOpenedWhileTypingStaysAndTheLettersTypedAheadReachThePad) {
+  for (const bool byEscape : {false, true}) {
+    SCOPED_TRACE(byEscape ? "closed by Escape" : "closed by a character after a pause");
+    orv::views::TypedCharRouter router;
+    qApp->installEventFilter(&router);
+    RecordingDocument doc;
+    QMainWindow frame;
+    auto* area = new QMdiArea(&frame);
+    frame.setCentralWidget(area);
+    auto* child = new QWidget;
+    auto* layout = new QVBoxLayout(child);
+    auto* pad = new COrv_Frm_ScPad(child);
+    pad->SetDocument(&doc);
+    pad->Edit()->SetIdleDelay(10000);
+    layout->addWidget(pad);
+    area->addSubWindow(child)->show();
+    frame.resize(700, 500);
+    frame.show();
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    pad->Edit()->setFocus();
+
+    std::int64_t now = 0;
+    orv::views::ModalTextDialog comments([&now] { return now; });
+    TvTextDialogRequest request;
+    request.caption = "Comment";
+    request.text = "The verb stands in second place.";
+    int opened = 0;
+    doc.onChange = [&] {
+      if (doc.calls.back() != "Check(Anna wohnt in ,1)") return;
+      ++opened;
+      comments.ShowText(request);
+    };
+    bool stayedWhileTyped = false, closedByAnswer = false;
+    QTimer::singleShot(0, [&] {
+      auto* dlg = dynamic_cast<COrv_DlgShowText*>(QApplication::activeModalWidget());
+      ASSERT_NE(dlg, nullptr);
+      dlg->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(dlg));
+      dlg->TextControl()->setFocus();
+      QApplication::processEvents();
+      if (QApplication::focusWidget() != dlg->TextControl()) {
+        ADD_FAILURE() << "focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        dlg->reject();
+        return;
+      }
+      // The rest of the sentence, a letter every 150 ms from the showing.
+      for (const QChar c : QString("Berlin.")) {
+        now += 150;
+        QTest::keyClick(dlg->TextControl(), c.toLatin1());
+      }
+      QApplication::processEvents();
+      stayedWhileTyped = dlg->isVisible();
+      now += 2000;  // the learner reads
+      if (byEscape) {
+        QTest::keyClick(dlg, Qt::Key_Escape);
+      } else {
+        QTest::keyClick(dlg->TextControl(), Qt::Key_Space);
+      }
+      QApplication::processEvents();
+      closedByAnswer = !dlg->isVisible();
+      if (!closedByAnswer) dlg->reject();
+    });
+    QTest::keyClicks(pad->Edit(), QStringLiteral("Anna wohnt in"));
+    QTest::keyClick(pad->Edit(), Qt::Key_Space);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    qApp->removeEventFilter(&router);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(stayedWhileTyped) << "a letter typed ahead closed the comment";
+    EXPECT_TRUE(closedByAnswer);
+    EXPECT_EQ(pad->Edit()->toPlainText().toStdString(), "Anna wohnt in Berlin.");
+  }
+}
+
+// Characters typed ahead are kept as typed: a Backspace takes the last one
+// back, a Return is a line end; once the learner has paused, the next
+// character is an answer and nothing more is kept.
+TEST(TextDialog, TypedAheadKeepsItsTextUntilAPause) {
+  std::int64_t now = 0;
+  COrv_DlgShowText dlg;
+  dlg.SetClock([&now] { return now; });
+  EXPECT_FALSE(dlg.KeepTypedAhead("a"));  // not shown yet
+  dlg.show();
+  const struct {
+    std::int64_t after;
+    const char* typed;
+    bool kept;
+    const char* ahead;
+  } steps[] = {
+      {100, "ab", true, "ab"}, {600, "\b", true, "a"}, {699, "\r", true, "a\n"},
+      {699, "c", true, "a\nc"}, {700, "d", false, "a\nc"}, {10, "e", false, "a\nc"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.typed);
+    now += s.after;
+    EXPECT_EQ(dlg.KeepTypedAhead(QString::fromLatin1(s.typed)), s.kept);
+    EXPECT_EQ(dlg.TypedAhead().toStdString(), s.ahead);
+  }
 }
 
 }  // namespace
