@@ -25,8 +25,11 @@ packages=(
   xvfb xauth imagemagick xdotool
   # reading a window's properties (its owner, its stacking) in desktop tests
   x11-utils
+  # the focus handed back to another program's window (platform layer) and
   # the end-to-end tests' close requests to the programs' windows
   libxcb1-dev
+  # a window manager for the keyboard tests' second desktop
+  openbox
   # the install benchmark's command-line baseline
   soundstretch
 )

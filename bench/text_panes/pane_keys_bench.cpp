@@ -179,10 +179,17 @@ struct Window {
   }
 };
 
+// The book and its window, made on first use and gone before the
+// application object (a widget must not outlive it).
+std::unique_ptr<benchdoc::InstalledBook> g_book;
+std::unique_ptr<Window> g_window;
+
 Window& window() {
-  static benchdoc::InstalledBook book("bench_pane_keys", keysBook());
-  static Window w(book);
-  return w;
+  if (!g_window) {
+    g_book = std::make_unique<benchdoc::InstalledBook>("bench_pane_keys", keysBook());
+    g_window = std::make_unique<Window>(*g_book);
+  }
+  return *g_window;
 }
 
 enum Key { kSpace, kLetter, kWrongLetter, kBackspace, kPause };
@@ -398,5 +405,8 @@ BENCHMARK(BM_Key)->Apply(keyArgs)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  return benchguard::runBenchmarks(argc, argv);
+  const int rc = benchguard::runBenchmarks(argc, argv);
+  g_window.reset();
+  g_book.reset();
+  return rc;
 }

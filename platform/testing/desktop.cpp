@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,6 +51,11 @@ void pump(int ms) {
 bool installed(const char* program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
 Desktop::~Desktop() {
+  if (windowManager_ && windowManager_->state() != QProcess::NotRunning) {
+    windowManager_->terminate();
+    if (!windowManager_->waitForFinished(3000)) windowManager_->kill();
+    windowManager_->waitForFinished(2000);
+  }
   if (server_ && server_->state() != QProcess::NotRunning) {
     server_->terminate();
     if (!server_->waitForFinished(3000)) server_->kill();
@@ -87,6 +93,46 @@ bool Desktop::start(std::string* why) {
   display_ = ":" + QString::fromStdString(number);
   qputenv("DISPLAY", display_.toUtf8());
   return true;
+}
+
+bool Desktop::startWindowManager(std::string* why) {
+  if (!installed("openbox")) {
+    *why = "openbox is not installed";
+    return false;
+  }
+  windowManager_ = std::make_unique<QProcess>();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", display_);
+  windowManager_->setProcessEnvironment(env);
+  windowManager_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  windowManager_->setStandardOutputFile(QProcess::nullDevice());
+  windowManager_->start("openbox", {"--sm-disable"});
+  if (!windowManager_->waitForStarted(5000)) {
+    *why = "openbox did not start";
+    return false;
+  }
+  // It manages the screen once the root window names its check window.
+  xcb_connection_t* c = xcb_connect(display_.toUtf8().constData(), nullptr);
+  bool managed = false;
+  if (!xcb_connection_has_error(c)) {
+    static const char kCheck[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(kCheck)), kCheck), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    QElapsedTimer t;
+    t.start();
+    while (atom != nullptr && !managed && t.elapsed() < 10000) {
+      xcb_get_property_reply_t* prop =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+      managed = prop != nullptr && xcb_get_property_value_length(prop) >= 4;
+      std::free(prop);
+      if (!managed) QThread::msleep(50);
+    }
+    std::free(atom);
+  }
+  xcb_disconnect(c);
+  if (!managed) *why = "openbox does not manage the screen";
+  return managed;
 }
 
 QStringList Desktop::xdotool(const QStringList& args, int timeoutMs) {
@@ -128,6 +174,11 @@ std::vector<QString> Desktop::visibleWindows() {
   return out;
 }
 
+QString Desktop::windowName(const QString& id) {
+  const QStringList lines = xdotool({"getwindowname", id});
+  return lines.isEmpty() ? QString() : lines.front();
+}
+
 bool Desktop::focus(const QString& name) {
   const auto ids = windowsNamed(name);
   if (ids.empty()) return false;
@@ -137,7 +188,7 @@ bool Desktop::focus(const QString& name) {
 
 void Desktop::focusWindow(const QString& id) { xdotool({"windowfocus", "--sync", id}); }
 
-void Desktop::raise(const QString& id) { xdotool({"windowraise", id}); }
+
 
 namespace {
 
@@ -202,6 +253,41 @@ std::vector<Desktop::TopWindow> Desktop::topWindows() {
   std::free(tree);
   xcb_disconnect(c);
   return out;
+}
+
+void Desktop::raise(const QString& id) {
+  bool ok = false;
+  const xcb_window_t window = id.toUInt(&ok);
+  if (!ok || window == 0) return;
+  xcb_connection_t* c = xcb_connect(display_.toUtf8().constData(), nullptr);
+  if (xcb_connection_has_error(c)) {
+    xcb_disconnect(c);
+    return;
+  }
+  // The window first, then the windows that stand for it (its dialogs and
+  // theirs, by WM_TRANSIENT_FOR) above it, as a window manager keeps them.
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+  const int n = tree ? xcb_query_tree_children_length(tree) : 0;
+  const xcb_window_t* children = tree ? xcb_query_tree_children(tree) : nullptr;
+  std::vector<std::pair<xcb_window_t, xcb_window_t>> transients;  // (window, the one it stands for)
+  for (int i = 0; i < n; ++i) {
+    xcb_get_property_reply_t* owner = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    if (owner && xcb_get_property_value_length(owner) == 4)
+      transients.emplace_back(children[i], *static_cast<const xcb_window_t*>(xcb_get_property_value(owner)));
+    std::free(owner);
+  }
+  std::free(tree);
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  std::vector<xcb_window_t> raised{window};
+  for (std::size_t i = 0; i < raised.size() && i < 64; ++i) {
+    xcb_configure_window(c, raised[i], XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    for (const auto& [dialog, owner] : transients)
+      if (owner == raised[i] && std::find(raised.begin(), raised.end(), dialog) == raised.end()) raised.push_back(dialog);
+  }
+  xcb_flush(c);
+  xcb_disconnect(c);
 }
 
 bool Desktop::closeRequest(const QString& id) {

@@ -38,6 +38,9 @@ class Desktop {
   bool start(std::string* why);
   // ":N", for DISPLAY.
   QString display() const { return display_; }
+  // Starts openbox on the server and waits until it manages the screen;
+  // false (with the reason) when it is missing or does not come up.
+  bool startWindowManager(std::string* why);
 
   // Real input: keys in xdotool's names, one after the other ("F8",
   // "alt+a c p", "Escape"), text
@@ -65,6 +68,8 @@ class Desktop {
   bool move(const QString& name, int x, int y);
   // Gives the keyboard focus to the visible window of that exact name.
   bool focus(const QString& name);
+  // The name of the window of that id (empty for a window manager's frames).
+  QString windowName(const QString& id);
   // The ids of every visible window.
   std::vector<QString> visibleWindows();
   // The ids of the visible windows whose name is exactly `name`.
@@ -90,6 +95,7 @@ class Desktop {
  private:
   QStringList xdotool(const QStringList& args, int timeoutMs = 10000);
   std::unique_ptr<QProcess> server_;
+  std::unique_ptr<QProcess> windowManager_;
   QString display_;
 };
 

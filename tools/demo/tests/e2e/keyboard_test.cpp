@@ -99,14 +99,16 @@ class Keyboard : public ::testing::Test {
   void clickOn(const Shown& s) { desktop.click(s.centre().x(), s.centre().y()); }
   void shot(const std::string& name) { EXPECT_TRUE(desktop.screenshot(shots / (name + ".png"))) << name; }
 
-  // The one visible window that was not there before.
+  // The one visible named window that was not there before (a window
+  // manager's frames around it have no name).
   QString newWindow(const std::vector<QString>& before) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 20000) {
       std::vector<QString> fresh;
       for (const QString& id : desktop.visibleWindows())
-        if (std::find(before.begin(), before.end(), id) == before.end()) fresh.push_back(id);
+        if (std::find(before.begin(), before.end(), id) == before.end() && !desktop.windowName(id).isEmpty())
+          fresh.push_back(id);
       if (fresh.size() == 1) return fresh.front();
       pump(100);
     }
@@ -290,7 +292,16 @@ class Keyboard : public ::testing::Test {
   }
 };
 
-TEST_F(Keyboard, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
+// The same with a window manager (openbox), which gives the focus back by
+// itself, and without one, where only the programs do.
+class KeyboardFocus : public Keyboard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeyboardFocus, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
+  if (GetParam()) {
+    std::string why;
+    if (!e2e::installed("openbox")) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(desktop.startWindowManager(&why)) << why;
+  }
   player = std::make_unique<tvtest::ChildProcess>(TV_ORVEX, QStringList{"-tv", "DEMO"}, QProcess::ForwardedChannels,
                                                   env);
   ASSERT_TRUE(screen.waitFor("opened DEMO 1/12", 30000));
@@ -417,6 +428,11 @@ TEST_F(Keyboard, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
   desktop.key("alt+f x");
   EXPECT_EQ(player->exitCode(60000), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, KeyboardFocus, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithAWindowManager" : "WithoutAWindowManager";
+                         });
 
 // Every menu entry chosen by the arrows and Return; every window an entry
 // opens walked by Tab and closed by its keys; the focus back on the same
@@ -570,6 +586,106 @@ TEST_F(Keyboard, AWalkThroughEveryMenuAndWindowByKeysAlone) {
   shot("walk-end");
   ASSERT_TRUE(walkTo("alt+f", "E&xit"));
   desktop.key("Return");
+  EXPECT_EQ(player->exitCode(60000), 0);
+}
+
+// The catalogue's and the preferences' bitmap buttons by real keys: Tab
+// reaches them, each shows its dotted focus frame on the screen, Space
+// presses them; walking the preferences' tree with the book open passes
+// the data-path groups without a box, their reason shown in place.
+TEST_F(Keyboard, TheDialogsBitmapButtonsAreReachedAndPressedByKeys) {
+  player = std::make_unique<tvtest::ChildProcess>(TV_ORVEX, QStringList{"-tv", "DEMO"}, QProcess::ForwardedChannels,
+                                                  env);
+  ASSERT_TRUE(screen.waitFor("opened DEMO 1/12", 30000));
+  ASSERT_TRUE(desktop.waitForWindow(kMainTitle));
+  ASSERT_TRUE(textDialogShown(probeUntil(textDialogShown))) << "no introduction";
+  desktop.key("Escape");
+  probeUntil([](const auto& s) { return !textDialogShown(s); });
+
+  // The control with the focus is the one whose place it has.
+  const auto focusOn = [](const std::vector<Shown>& shown, const QString& window, const QString& tooltip) {
+    const auto button = PlayerScreen::find(shown, "button", window, tooltip);
+    const auto focus = PlayerScreen::find(shown, "focus", window);
+    return button && focus && focus->x == button->x && focus->y == button->y && focus->w == button->w;
+  };
+  // The pixels of the top edge of a button's focus frame (two pixels
+  // inside it) that differ between two screenshots.
+  const auto frameChanges = [&](const Shown& b, const std::string& with, const std::string& without) {
+    int n = 0;
+    for (int x = b.x + 2; x < b.x + b.w - 2; ++x)
+      n += desktop.pixel(shots / (with + ".png"), x, b.y + 2) != desktop.pixel(shots / (without + ".png"), x, b.y + 2);
+    return n;
+  };
+
+  desktop.key("alt+f o");
+  ASSERT_TRUE(desktop.waitForWindow(kCatalogue));
+  // The three filters, the titles, the description, then Open.
+  desktop.key("Tab Tab Tab Tab Tab");
+  auto shown = probeUntil([&](const auto& s) { return focusOn(s, kCatalogue, "Open selected Talvane"); }, 5000);
+  ASSERT_TRUE(focusOn(shown, kCatalogue, "Open selected Talvane"));
+  const Shown open = *PlayerScreen::find(shown, "button", kCatalogue, "Open selected Talvane");
+  shot("catalogue-open-focused");
+  desktop.key("Tab");
+  ASSERT_TRUE(focusOn(probeUntil([&](const auto& s) { return focusOn(s, kCatalogue, "Remove selected Talvane"); }, 5000),
+                      kCatalogue, "Remove selected Talvane"));
+  pump(300);
+  shot("catalogue-remove-focused");
+  EXPECT_GE(frameChanges(open, "catalogue-open-focused", "catalogue-remove-focused"), (open.w - 4) / 2 - 1)
+      << "the dotted frame on Open";
+  desktop.key("shift+Tab");
+  ASSERT_TRUE(focusOn(probeUntil([&](const auto& s) { return focusOn(s, kCatalogue, "Open selected Talvane"); }, 5000),
+                      kCatalogue, "Open selected Talvane"));
+  // Space opens the selected book again: the catalogue goes, and the
+  // question about the last session comes (answered No), then its
+  // introduction.
+  desktop.key("space");
+  QElapsedTimer t;
+  t.start();
+  while (!desktop.windowsNamed(kCatalogue).empty() && t.elapsed() < 10000) pump(100);
+  EXPECT_TRUE(desktop.windowsNamed(kCatalogue).empty()) << "Space on Open did not open";
+  ASSERT_TRUE(desktop.waitForWindow("Talvane Player: Question Window"));
+  desktop.key("n");
+  ASSERT_TRUE(textDialogShown(probeUntil(textDialogShown))) << "no introduction";
+  desktop.key("Escape");
+  probeUntil([](const auto& s) { return !textDialogShown(s); });
+
+  ASSERT_TRUE(walkTo("alt+f", "Preferences..."));
+  desktop.key("Return");
+  ASSERT_TRUE(desktop.waitForWindow("Preferences"));
+  shown = probeUntil([](const auto& s) {
+    const auto focus = PlayerScreen::find(s, "focus", "Preferences");
+    return focus && focus->extra == "QTreeWidget";
+  }, 5000);
+  ASSERT_TRUE(PlayerScreen::find(shown, "focus", "Preferences")) << "the keys start in the tree";
+  const size_t windows = desktop.visibleWindows().size();
+  // Down to "Current Data path" and "Alternative Talvane paths": their
+  // reason where their controls would be, and no box.
+  desktop.key("Down Down Down Down Down Down Down Down Down Down Down");
+  const auto refused = [](const std::vector<Shown>& s) {
+    for (const Shown& w : s)
+      if (w.kind == "label" && w.window == "Preferences" && w.text.startsWith("This settings group cannot be modified"))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(refused(probeUntil(refused, 5000)));
+  desktop.key("Down");
+  pump(500);
+  EXPECT_TRUE(refused(screen.probe(player->pid())));
+  EXPECT_EQ(desktop.visibleWindows().size(), windows) << "a box came up";
+  desktop.key("Up");
+  // Tab: the locked page has no control; OK comes next, and Space presses it.
+  desktop.key("Tab");
+  shown = probeUntil([&](const auto& s) { return focusOn(s, "Preferences", "Apply changes and close window"); }, 5000);
+  ASSERT_TRUE(focusOn(shown, "Preferences", "Apply changes and close window"));
+  pump(300);
+  shot("preferences-ok-focused");
+  desktop.key("space");
+  t.restart();
+  while (!desktop.windowsNamed("Preferences").empty() && t.elapsed() < 10000) pump(100);
+  EXPECT_TRUE(desktop.windowsNamed("Preferences").empty()) << "Space on OK did not close";
+  EXPECT_TRUE(altFOpensFile()) << "after the preferences";
+
+  desktop.key("alt+f x");
   EXPECT_EQ(player->exitCode(60000), 0);
 }
 
