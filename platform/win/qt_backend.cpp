@@ -13,12 +13,16 @@
 #include <QThread>
 #include <QBitmap>
 #include <QCursor>
+#include <QDropEvent>
 #include <QImage>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <map>
+#include <optional>
 
+#include "platform/ui/pasted_text.h"
+#include "platform/win/edit.h"
 #include "platform/win/gdi_qt.h"
 #include "platform/win/window.h"
 
@@ -266,6 +270,7 @@ LayerView::LayerView(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, f
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  setAcceptDrops(true);
 }
 
 LayerView::~LayerView() = default;
@@ -373,6 +378,47 @@ QVariant LayerView::inputMethodQuery(Qt::InputMethodQuery q) const {
   if (q == Qt::ImEnabled) return true;
   if (q == Qt::ImCursorRectangle) return QRect(0, 0, 1, height());
   return QWidget::inputMethodQuery(q);
+}
+
+namespace {
+// The edit control under a screen point that can take dropped text; null
+// when there is none. An edit, or a control built on one (a combo box's
+// edit), keeps a selection and has a text limit.
+HWND editForDrop(POINT pt) {
+  HWND h = WindowFromPoint(pt);
+  if (!h || !IsWindowEnabled(h)) return nullptr;
+  if (!(SendMessage(h, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) || SendMessage(h, EM_GETLIMITTEXT, 0, 0) <= 0)
+    return nullptr;
+  if (GetWindowLong(h, GWL_STYLE) & static_cast<LONG>(ES_READONLY)) return nullptr;
+  return h;
+}
+}  // namespace
+
+void LayerView::dragEnterEvent(QDragEnterEvent* e) { dragMoveEvent(e); }
+
+void LayerView::dragMoveEvent(QDragMoveEvent* e) {
+  if (IsWindow(hwnd_) && ui::CarriesText(e->mimeData()) && editForDrop(screenPoint(mapToGlobal(e->position()))))
+    e->acceptProposedAction();
+  else
+    e->ignore();
+}
+
+void LayerView::dropEvent(QDropEvent* e) {
+  const POINT pt = screenPoint(mapToGlobal(e->position()));
+  HWND edit = IsWindow(hwnd_) ? editForDrop(pt) : nullptr;
+  const std::optional<QString> text = ui::PastedText(e->mimeData(), ui::TextLines::Join);
+  if (!edit || !text) {
+    e->ignore();
+    return;
+  }
+  // The caret goes where the text was dropped, as a click puts it.
+  POINT client = pt;
+  ScreenToClient(edit, &client);
+  SendMessage(edit, WM_LBUTTONDOWN, 0, MAKELPARAM(client.x, client.y));
+  if (IsWindow(edit)) SendMessage(edit, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+  const QByteArray utf8 = text->toUtf8();
+  if (IsWindow(edit)) SendMessage(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(utf8.constData()));
+  e->acceptProposedAction();
 }
 
 void LayerView::resizeEvent(QResizeEvent*) { syncGeometry(); }

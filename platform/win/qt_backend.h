@@ -34,6 +34,11 @@ class LayerView : public QWidget {
   void keyPressEvent(QKeyEvent*) override;
   void keyReleaseEvent(QKeyEvent*) override;
   void inputMethodEvent(QInputMethodEvent*) override;
+  // Text dragged over an edit control of the layer drops into it, as one
+  // line at the point of the drop; nothing else is taken.
+  void dragEnterEvent(QDragEnterEvent*) override;
+  void dragMoveEvent(QDragMoveEvent*) override;
+  void dropEvent(QDropEvent*) override;
   QVariant inputMethodQuery(Qt::InputMethodQuery) const override;
   void resizeEvent(QResizeEvent*) override;
   void moveEvent(QMoveEvent*) override;

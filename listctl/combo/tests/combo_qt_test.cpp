@@ -1,12 +1,18 @@
 // One drop-down and pick with real Qt input on an offscreen QApplication:
 // a click on the combo's button opens the list in a window of its own, and
 // a click on a row of that window picks the row. The combo's edit takes
-// the clipboard's plain text by Ctrl+V and Shift+Insert.
+// the clipboard's plain text by Ctrl+V and Shift+Insert, and text dropped
+// on it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+
+#include <memory>
+#include <string>
 
 #include <string>
 
@@ -129,6 +135,47 @@ TEST(ComboQt, TheEditPastesTheClipboardsPlainTextOnOneLine) {
       const QString want = c.joined.isNull() ? QString("x") : ("x" + c.joined).left(limit);
       EXPECT_TRUE(QString::fromStdString(text) == want) << text.substr(0, 60);
     }
+  }
+
+  // A drop on the edit's right end: the same text, at the end.
+  for (const tvtest::PasteCase& c : tvtest::pasteCases()) {
+    SCOPED_TRACE(std::string("drop / ") + c.name);
+    SetWindowText(combo, "x");
+    SetFocus(combo);
+    HWND edit = GetFocus();
+    RECT er;
+    GetWindowRect(edit, &er);
+    const QPoint at(er.right - 3 - 40, (er.top + er.bottom) / 2 - 40);  // in the view, at the top window's 40,40
+    std::unique_ptr<QMimeData> data(c.make());
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &enter);
+    EXPECT_EQ(enter.isAccepted(), !c.joined.isNull());
+    QDropEvent dropped(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &dropped);
+    const int length = GetWindowTextLength(combo);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    GetWindowText(combo, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    const auto limit = static_cast<qsizetype>(SendMessage(edit, EM_GETLIMITTEXT, 0, 0));
+    const QString want = c.joined.isNull() ? QString("x") : ("x" + c.joined).left(limit);
+    EXPECT_TRUE(QString::fromStdString(text) == want) << text.substr(0, 60);
+  }
+  // Off the edit (the combo's button, the window around it) nothing drops.
+  {
+    SetWindowText(combo, "x");
+    RECT cr;
+    GetWindowRect(combo, &cr);
+    std::unique_ptr<QMimeData> data(tvtest::pasteCases()[2].make());
+    for (const QPoint at : {QPoint(cr.right - 40 - 5, cr.top - 40 + 12), QPoint(250, 150)}) {
+      QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view, &enter);
+      EXPECT_FALSE(enter.isAccepted());
+      QDropEvent dropped(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(view, &dropped);
+    }
+    char buf[8];
+    GetWindowText(combo, buf, sizeof buf);
+    EXPECT_STREQ(buf, "x");
   }
 
   DestroyWindow(top);
