@@ -72,10 +72,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 # The random-input soak's long run (RandomInput.LongRun, ten minutes on seeds
 # of its own) starts at once beside the rest of the suite, so that it never
-# lengthens the step.
+# lengthens the step; its program runs directly, so that two ctest runs never
+# share the build folder's test logs.
 soak_log=build-asan/random-input-long.log
-TALVANE_SOAK_SECONDS="${TALVANE_SOAK_SECONDS:-600}" \
-  ctest --test-dir build-asan -R '^RandomInput\.LongRun$' >"$soak_log" 2>&1 &
+TALVANE_SOAK_SECONDS="${TALVANE_SOAK_SECONDS:-600}" timeout 1500 \
+  build-asan/bin/tools_demo_random_input_tests --gtest_filter=RandomInput.LongRun >"$soak_log" 2>&1 &
 soak=$!
 status=0
 ctest --test-dir build-asan -j "$jobs" --timeout 900 -E '^RandomInput\.LongRun$' || status=1

@@ -489,7 +489,12 @@ class RandomInput : public ::testing::Test {
           r.player->pid(), [&](const auto& p) { return PlayerScreen::find(p, "menu entry", {}, {}, entry).has_value(); },
           3000);
       const auto item = PlayerScreen::find(s, "menu entry", {}, {}, entry);
-      note(r, "tour " + step + ": menu " + menuKey + " " + entry.toStdString() + (item ? "" : " (not shown)"));
+      std::string open;
+      if (!item)
+        for (const auto& w : desktop.topWindows())
+          open += " " + w.id.toStdString() + ":\"" + w.name.toStdString() + "\"";
+      note(r, "tour " + step + ": menu " + menuKey + " " + entry.toStdString() +
+                  (item ? "" : " (not shown; open:" + open + ")"));
       if (item)
         clickOn(*item);
       else
