@@ -85,13 +85,7 @@ QString bookText(const std::vector<Shown>& shown) {
   return {};
 }
 
-// The scratch pad: the lowest text control of the book window.
-std::optional<Shown> scratchPad(const std::vector<Shown>& shown) {
-  std::optional<Shown> pad;
-  for (const Shown& s : shown)
-    if (s.kind == "text" && s.window == kMainTitle && (!pad || s.y > pad->y)) pad = s;
-  return pad;
-}
+using e2e::scratchPad;
 
 QString soFarText(const std::vector<Shown>& shown) {
   const auto pane = soFarPane(shown);

@@ -29,15 +29,8 @@ namespace fs = std::filesystem;
 using e2e::PlayerScreen;
 using e2e::Shown;
 
-constexpr const char* kBookWindow = "Talvane Player - [Ein Morgen in Berlin]";
-
-// The scratch pad: the lowest text control of the book window.
-std::optional<Shown> scratchPad(const std::vector<Shown>& shown) {
-  std::optional<Shown> pad;
-  for (const Shown& s : shown)
-    if (s.kind == "text" && s.window == kBookWindow && (!pad || s.y > pad->y)) pad = s;
-  return pad;
-}
+using e2e::kBookWindow;
+using e2e::scratchPad;
 
 class ScratchPadPaste : public e2e::DemoWorldTest {
  protected:

@@ -167,4 +167,11 @@ std::optional<Shown> PlayerScreen::find(const std::vector<Shown>& shown, const s
   return std::nullopt;
 }
 
+std::optional<Shown> scratchPad(const std::vector<Shown>& shown) {
+  std::optional<Shown> pad;
+  for (const Shown& s : shown)
+    if (s.kind == "text" && s.window == kBookWindow && (!pad || s.y > pad->y)) pad = s;
+  return pad;
+}
+
 }  // namespace e2e

@@ -58,4 +58,10 @@ class PlayerScreen {
   std::filesystem::path log_;
 };
 
+// The demo course's book window, by its title.
+inline constexpr const char* kBookWindow = "Talvane Player - [Ein Morgen in Berlin]";
+
+// The scratch pad: the lowest text control of the book window.
+std::optional<Shown> scratchPad(const std::vector<Shown>& shown);
+
 }  // namespace e2e
