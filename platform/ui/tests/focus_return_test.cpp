@@ -69,10 +69,15 @@ TEST_F(FocusReturn, NestedWindowsGiveTheFocusBackInTurn) {
 // and so does a window closed after the one before it: the focus goes to
 // the latest window still open.
 TEST_F(FocusReturn, DeletedAndOrphanedWindowsGiveTheFocusToTheLatestOpenOne) {
-  auto* help = new Window(nullptr, Qt::Window);
-  help->widget.setAttribute(Qt::WA_DeleteOnClose);
-  help->showActive();
-  help->widget.close();
+  // Qt deletes the window itself: a widget of its own on the heap.
+  auto* help = new QWidget(nullptr, Qt::Window);
+  help->setAttribute(Qt::WA_DeleteOnClose);
+  (new QLineEdit(help))->setFocus();
+  help->resize(200, 100);
+  help->show();
+  help->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+  help->close();
   settle();
   EXPECT_EQ(QApplication::activeWindow(), &main.widget);
 

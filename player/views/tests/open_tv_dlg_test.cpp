@@ -640,8 +640,10 @@ TEST_F(OpenDialog, TabGoesThroughEveryControlInReadingOrderEachShowingItsFocus) 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     settle();
     const auto hostOf = [&](pw::HWND list) -> QWidget* {
-      for (auto* h : dlg.findChildren<pw::HostWidget*>())
-        if (h->hostWindow() == pw::GetParent(list)) return h;
+      // HostWidget has no meta-object of its own: a cast by meta-object
+      // would also take the other layer views for hosts.
+      for (auto* w : dlg.findChildren<QWidget*>())
+        if (auto* h = dynamic_cast<pw::HostWidget*>(w); h && h->hostWindow() == pw::GetParent(list)) return h;
       return nullptr;
     };
     std::vector<QWidget*> controls{hostOf(dlg.FilterList(F::kCategory)), hostOf(dlg.FilterList(F::kDifficulty)),

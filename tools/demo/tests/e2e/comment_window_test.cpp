@@ -21,6 +21,7 @@
 #include "platform/testing/child_process.h"
 #include "platform/testing/desktop.h"
 #include "platform/testing/test_env.h"
+#include "tools/demo/tests/e2e/demo_world.h"
 #include "tools/demo/tests/e2e/player_screen.h"
 
 namespace {
@@ -50,31 +51,15 @@ QString textDialog(const std::vector<Shown>& shown) {
   return QString("");
 }
 
-class CommentWindow : public ::testing::Test {
+class CommentWindow : public e2e::DemoWorldTest {
  protected:
-  fs::path base = tvtest::sandbox().base;
-  fs::path log = base / "events.log";
-  PlayerScreen screen{log};
-  e2e::Desktop desktop;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  std::unique_ptr<tvtest::ChildProcess> player;
   fs::path shots = fs::path(TV_BUILD_DIR) / "e2e-shots-comment";
 
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool"})
-      if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    std::string why;
-    ASSERT_TRUE(desktop.start(&why)) << why;
-    fs::create_directories(shots);
-    env.insert("DISPLAY", desktop.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TALVANE_TEST_MODE", "silent");
-    env.insert("TALVANE_TEST_LOG", QString::fromStdString(log.string()));
     // The text dialogs are the real ones, closed by real keys.
-    env.insert("TALVANE_TEST_SHOW_DIALOGS", "1");
-    tvtest::relaxSanitizersForX11(env);
-    ASSERT_EQ(e2e::runOffscreen(TV_ORVEX, env, {"-instal"}), 0);
-    ASSERT_EQ(e2e::runOffscreen(TV_ORVEX, env, {"-load", TV_DEMO_PACKET, "-nostart"}), 0);
+    startWorld(nullptr, true);
+    if (stopped()) return;
+    fs::create_directories(shots);
     player = std::make_unique<tvtest::ChildProcess>(TV_ORVEX, QStringList{"-tv", "DEMO"},
                                                     QProcess::ForwardedChannels, env);
     // The book opens with its first introduction (the picture of the
@@ -84,7 +69,7 @@ class CommentWindow : public ::testing::Test {
   }
 
   std::vector<Shown> probeUntil(const std::function<bool(const std::vector<Shown>&)>& ready, int ms = 10000) {
-    return screen.probeUntil(player->pid(), ready, ms);
+    return DemoWorldTest::probeUntil(ready, ms);
   }
   // Waits for the text dialog that starts with `start`, and closes it with
   // Escape once it has stayed open a while.
@@ -104,7 +89,7 @@ class CommentWindow : public ::testing::Test {
   void clickPad() {
     const auto pad = scratchPad(probeUntil([](const auto& s) { return scratchPad(s).has_value(); }));
     ASSERT_TRUE(pad);
-    desktop.click(pad->centre().x(), pad->centre().y());
+    clickOn(*pad);
   }
   QString padText(const QString& expected) {
     const auto pad = scratchPad(probeUntil([&](const auto& s) {

@@ -24,6 +24,7 @@
 #include "platform/testing/test_env.h"
 #include "platform/ui/test_mode.h"
 #include "player/env/environment.h"
+#include "tools/demo/tests/e2e/demo_world.h"
 #include "tools/demo/tests/e2e/player_screen.h"
 
 namespace {
@@ -46,34 +47,18 @@ using e2e::pump;
 using tvtest::filesUnder;
 using tvtest::listing;
 
-class Dismissal : public ::testing::Test {
+class Dismissal : public e2e::DemoWorldTest {
  protected:
-  fs::path base = tvtest::sandbox().base;
-  fs::path log = base / "events.log";
-  PlayerScreen screen{log};
-  e2e::Desktop desktop;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  std::unique_ptr<tvtest::ChildProcess> player;
   fs::path data;
   // Screenshots to look at, in the build folder.
   fs::path shots = fs::path(TV_BUILD_DIR) / "e2e-shots-dismissal";
 
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool"})
-      if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    std::string why;
-    ASSERT_TRUE(desktop.start(&why)) << why;
-    fs::create_directories(shots);
-    env.insert("DISPLAY", desktop.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TALVANE_TEST_MODE", "silent");
-    env.insert("TALVANE_TEST_LOG", QString::fromStdString(log.string()));
     // The boxes and help windows are the real ones, answered by the keys,
     // clicks and close requests below.
-    env.insert(plat::ui::kTestShownVariable, "boxes help");
-    tvtest::relaxSanitizersForX11(env);
-    ASSERT_EQ(e2e::runOffscreen(TV_ORVEX, env, {"-instal"}), 0);
-    ASSERT_EQ(e2e::runOffscreen(TV_ORVEX, env, {"-load", TV_DEMO_PACKET, "-nostart"}), 0);
+    startWorld("boxes help", false);
+    if (stopped()) return;
+    fs::create_directories(shots);
     data = orv::COrv_Environment().ReadDataPath(true);
     ASSERT_TRUE(fs::is_regular_file(data / kIndex)) << data;
   }
@@ -85,9 +70,8 @@ class Dismissal : public ::testing::Test {
   }
 
   std::vector<Shown> probeUntil(const std::function<bool(const std::vector<Shown>&)>& ready) {
-    return screen.probeUntil(player->pid(), ready, 20000);
+    return DemoWorldTest::probeUntil(ready, 20000);
   }
-  void clickOn(const Shown& s) { desktop.click(s.centre().x(), s.centre().y()); }
 
   // Opens File > Open... on the book window.
   void openCatalogue() {

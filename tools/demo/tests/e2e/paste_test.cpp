@@ -20,6 +20,7 @@
 #include "platform/testing/test_env.h"
 #include "platform/ui/test_mode.h"
 #include "player/env/environment.h"
+#include "tools/demo/tests/e2e/demo_world.h"
 #include "tools/demo/tests/e2e/player_screen.h"
 
 namespace {
@@ -38,29 +39,14 @@ std::optional<Shown> scratchPad(const std::vector<Shown>& shown) {
   return pad;
 }
 
-class ScratchPadPaste : public ::testing::Test {
+class ScratchPadPaste : public e2e::DemoWorldTest {
  protected:
-  fs::path base = tvtest::sandbox().base;
-  fs::path log = base / "events.log";
-  PlayerScreen screen{log};
-  e2e::Desktop desktop;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  std::unique_ptr<tvtest::ChildProcess> player;
   fs::path shots = fs::path(TV_BUILD_DIR) / "e2e-shots-paste";
 
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool"})
-      if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    std::string why;
-    ASSERT_TRUE(desktop.start(&why)) << why;
+    startWorld(nullptr, false);
+    if (stopped()) return;
     fs::create_directories(shots);
-    env.insert("DISPLAY", desktop.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TALVANE_TEST_MODE", "silent");
-    env.insert("TALVANE_TEST_LOG", QString::fromStdString(log.string()));
-    tvtest::relaxSanitizersForX11(env);
-    ASSERT_EQ(e2e::runOffscreen(TV_ORVEX, env, {"-instal"}), 0);
-    ASSERT_EQ(e2e::runOffscreen(TV_ORVEX, env, {"-load", TV_DEMO_PACKET, "-nostart"}), 0);
     player = std::make_unique<tvtest::ChildProcess>(TV_ORVEX, QStringList{"-tv", "DEMO"},
                                                     QProcess::ForwardedChannels, env);
     ASSERT_TRUE(screen.waitFor("ready", 30000));
@@ -82,7 +68,7 @@ class ScratchPadPaste : public ::testing::Test {
   void clickPad() {
     const auto pad = scratchPad(screen.probeUntil(player->pid(), [](const auto& s) { return scratchPad(s).has_value(); }));
     ASSERT_TRUE(pad);
-    desktop.click(pad->centre().x(), pad->centre().y());
+    clickOn(*pad);
   }
   bool playerAlive() { return !player->finished(0); }
 };
