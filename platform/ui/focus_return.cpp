@@ -1,5 +1,6 @@
 #include "platform/ui/focus_return.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #if QT_CONFIG(xcb)
@@ -73,11 +76,101 @@ bool viewable(xcb_connection_t* c, xcb_window_t w) {
   std::free(a);
   return shown;
 }
+
+// The window that holds the keyboard focus on the server.
+xcb_window_t serverFocus(xcb_connection_t* c) {
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+  const xcb_window_t focus = reply != nullptr ? reply->focus : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+  std::free(reply);
+  return focus;
+}
+
+// The top-level window of this program that is `id`; none for another
+// program's window, the root, None and PointerRoot.
+QWidget* ownWindow(xcb_window_t id) {
+  if (id == XCB_WINDOW_NONE || id == XCB_INPUT_FOCUS_POINTER_ROOT) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->testAttribute(Qt::WA_WState_Created) && top->internalWinId() == id) return top;
+  return nullptr;
+}
+
+// The connection when no window manager runs: the program itself moves the
+// keyboard focus then.
+xcb_connection_t* unmanagedX11() {
+  xcb_connection_t* c = x11Connection();
+  return c != nullptr && !windowManagerRuns(c) ? c : nullptr;
+}
+#endif
+
+// The program's window that holds the keyboard focus on the X server; none
+// when another program's window (or no window) holds it, or off X11.
+QWidget* windowWithServerFocus() {
+#if QT_CONFIG(xcb)
+  if (xcb_connection_t* c = x11Connection()) return ownWindow(serverFocus(c));
+#endif
+  return nullptr;
+}
+
+// Gives `w` the keyboard focus. Without a window manager the request goes
+// to the X server at its current time: Qt stamps its own request with the
+// time of the last event it saw, and the server ignores a request older
+// than the last change of the focus, which another program (a focus put
+// back by xdotool or by a closing program of the suite) may have made since
+// with the current time. And when the server already gives the keys to `w`
+// while Qt does not take it for active (its own request was ignored so),
+// asking again changes nothing and announces nothing: the focus is taken
+// off and put back, so that the window hears that it has it.
+void giveFocus(QWidget* w) {
+#if QT_CONFIG(xcb)
+  if (xcb_connection_t* c = unmanagedX11(); c != nullptr && w->testAttribute(Qt::WA_WState_Created)) {
+    const auto id = static_cast<xcb_window_t>(w->internalWinId());
+    if (serverFocus(c) == id && QApplication::activeWindow() != w)
+      xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, XCB_WINDOW_NONE, XCB_CURRENT_TIME);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    return;
+  }
+#endif
+  w->activateWindow();
+}
+
+#if QT_CONFIG(xcb)
+// Calls `focusIn` for each FocusIn the X server sends to the program (a
+// focus that only follows the pointer aside).
+class ServerFocusFilter : public QAbstractNativeEventFilter {
+ public:
+  explicit ServerFocusFilter(std::function<void()> focusIn) : focusIn_(std::move(focusIn)) {}
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_FOCUS_IN &&
+        reinterpret_cast<const xcb_focus_in_event_t*>(event)->detail != XCB_NOTIFY_DETAIL_POINTER)
+      focusIn_();
+    return false;
+  }
+
+ private:
+  std::function<void()> focusIn_;
+};
 #endif
 
 class FocusReturn : public QObject {
  public:
-  explicit FocusReturn(QObject* parent) : QObject(parent) {}
+  explicit FocusReturn(QObject* parent) : QObject(parent) {
+#if QT_CONFIG(xcb)
+    if (x11Connection() != nullptr) {
+      serverFocus_ = std::make_unique<ServerFocusFilter>([this] { serverFocusIn(); });
+      qApp->installNativeEventFilter(serverFocus_.get());
+    }
+#endif
+  }
+
+  // A window of the program got the keyboard focus on the X server: when a
+  // modal window blocks it, the modal window is to have the focus (see
+  // toModal), once Qt has handled the event.
+  void serverFocusIn() {
+    QTimer::singleShot(0, this, [this] { toModal(); });
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
@@ -123,7 +216,11 @@ class FocusReturn : public QObject {
   void hidden(QWidget* w) {
     const bool wasActive = QApplication::activeWindow() == w ||
                            (w->windowHandle() != nullptr && QGuiApplication::focusWindow() == w->windowHandle());
-    if (!wasActive) return;
+    // Nothing of the program is active, yet the keys come to one of its
+    // windows (Qt lost track when its request for the focus was ignored):
+    // the closing decides where they go too.
+    const bool keysLost = QApplication::activeWindow() == nullptr && windowWithServerFocus() != nullptr;
+    if (!wasActive && !keysLost) return;
     if (giveBackToOtherProgram(w)) return;
     QPointer<QWidget> closing(w);
     QPointer<QWidget> owner(w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr);
@@ -133,7 +230,7 @@ class FocusReturn : public QObject {
       // A window shown meanwhile (what the closing led to) is the newest:
       // the focus is its own.
       if (shownCount_ != shownBefore && open(lastShown_.data(), closing.data())) {
-        if (QApplication::activeWindow() == nullptr) lastShown_->activateWindow();
+        if (QApplication::activeWindow() == nullptr) giveFocus(lastShown_.data());
         return;
       }
       restore(closing.data(), owner.data());
@@ -166,7 +263,26 @@ class FocusReturn : public QObject {
     // Another window that took the focus meanwhile keeps it.
     QWidget* now = QApplication::activeWindow();
     if (now != nullptr && now != closing && now != to && now->isVisible()) return;
-    to->activateWindow();
+    giveFocus(to);
+  }
+
+  // The keys go to a window of the program that a modal window blocks (the
+  // focus was put there from outside while the modal window was open). Qt
+  // passes the focus on to the modal window by itself, but with a request
+  // the server may ignore as too old (see giveFocus), and then still takes
+  // the modal window for active while every key goes to the blocked one and
+  // is dropped. Without a window manager the modal window is given the
+  // focus again here, so that its keys (Escape, Return) work.
+  void toModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!open(modal, nullptr)) return;
+    QWidget* holder = windowWithServerFocus();
+    if (holder == nullptr || holder == modal || modal->isAncestorOf(holder)) return;
+    const bool blocked = modal->windowModality() == Qt::ApplicationModal || holder->isAncestorOf(modal);
+    if (!blocked) return;
+#if QT_CONFIG(xcb)
+    if (unmanagedX11() != nullptr) giveFocus(modal);
+#endif
   }
 
   // A window activated for another program hands the focus back to that
@@ -194,6 +310,9 @@ class FocusReturn : public QObject {
   QPointer<QWidget> lastShown_;
   unsigned shownCount_ = 0;
   std::map<QWidget*, unsigned long> foreign_;
+#if QT_CONFIG(xcb)
+  std::unique_ptr<ServerFocusFilter> serverFocus_;  // removes itself when destroyed
+#endif
 };
 
 FocusReturn* instance() {
@@ -216,14 +335,10 @@ void rememberFocusOfOtherProgram(QWidget* window) {
 #if QT_CONFIG(xcb)
   xcb_connection_t* c = x11Connection();
   if (c == nullptr) return;
-  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-  if (reply == nullptr) return;
-  const xcb_window_t focus = reply->focus;
-  std::free(reply);
+  const xcb_window_t focus = serverFocus(c);
   // None, PointerRoot and the root window name no program's window.
   if (focus == XCB_WINDOW_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || focus == rootOf(c)) return;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->testAttribute(Qt::WA_WState_Created) && top->internalWinId() == focus) return;
+  if (ownWindow(focus) != nullptr) return;
   QWidget* top = window->window();
   if (!watcher->remembers(top))
     QObject::connect(top, &QObject::destroyed, watcher, [watcher, top] { watcher->forgetForeign(top); });

@@ -13,7 +13,15 @@
 //   done no other window holds the focus, the focus goes to a window shown
 //   meanwhile (what the closing led to), else to a modal window still open,
 //   else to the latest active window still open (the one before it, or the
-//   one before that when it has closed too), else to its owner.
+//   one before that when it has closed too), else to its owner. So too
+//   when no window of the program is active while the X server still gives
+//   the keys to one of them.
+// - Without a window manager the focus is asked of the X server at its
+//   current time, and a window that already has it there but is not active
+//   in Qt is made to hear of it again.
+// - When the focus is put on a window that a modal window blocks (by
+//   another program, without a window manager), the modal window takes it
+//   back, so that its keys still work.
 //
 // A window that another program asked to activate (through
 // plat::ipc::activateTopLevel) gives the focus back to that program's

@@ -29,6 +29,7 @@
 #include "platform/testing/test_env.h"
 #include "platform/ui/test_mode.h"
 #include "player/env/environment.h"
+#include "player/shell/login_dlg.h"
 #include "tools/demo/tests/e2e/player_screen.h"
 
 namespace {
@@ -427,6 +428,74 @@ TEST_P(KeyboardFocus, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
   shot("end");
   desktop.key("alt+f x");
   EXPECT_EQ(player->exitCode(60000), 0);
+}
+
+// Started without a book, the player asks for the log-in first; once that
+// dialog is cancelled (by its key and by its button) the keys reach the
+// empty book window: its menus and help. Also when another program (a
+// closing one handing the focus back, a test tool) put the focus on the
+// book window while the log-in was up: the log-in takes its keys back.
+TEST_P(KeyboardFocus, AfterTheLogInIsCancelledWithoutABookTheKeysReachTheBookWindow) {
+  if (GetParam()) {
+    std::string why;
+    if (!e2e::installed("openbox")) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(desktop.startWindowManager(&why)) << why;
+  }
+  orv::COrv_Environment().SetEnabled(orv::shell::kEnableLoginDialog, true);
+  // The log-in dialog stays until it is answered.
+  env.insert("TALVANE_TEST_LOGIN_RELEASE", QString::fromStdString((base / "never").string()));
+
+  struct Case {
+    const char* name;
+    bool byButton;  // Cancel clicked, else Escape
+    bool focusToBook;  // another program put the focus on the book window meanwhile
+  };
+  for (const Case c : {Case{"escape", false, false}, Case{"cancel button", true, false},
+                       Case{"cancel button after a focus from outside", true, true},
+                       Case{"escape after a focus from outside", false, true}}) {
+    SCOPED_TRACE(c.name);
+    // Each start's events alone.
+    fs::remove(log);
+    player = std::make_unique<tvtest::ChildProcess>(TV_ORVEX, QStringList{}, QProcess::ForwardedChannels, env);
+    ASSERT_TRUE(desktop.waitForWindow("Log in"));
+    auto shown = probeUntil([](const auto& s) { return PlayerScreen::find(s, "button", "Log in", {}, "Cancel").has_value(); });
+    const auto cancel = PlayerScreen::find(shown, "button", "Log in", {}, "Cancel");
+    ASSERT_TRUE(cancel);
+    shot(std::string(c.name) + "-log-in");
+    if (c.focusToBook) {
+      const auto frames = desktop.windowsNamed(kFrameTitle);
+      ASSERT_EQ(frames.size(), 1u);
+      desktop.focusWindow(frames.front());
+      pump(300);
+    }
+    if (c.byButton)
+      clickOn(*cancel);
+    else
+      desktop.key("Escape");
+    if (!screen.waitFor("ready", 20000)) {
+      ADD_FAILURE() << "the log-in did not close";
+      player.reset();
+      continue;
+    }
+    pump(500);
+    shot(std::string(c.name) + "-cancelled");
+    const bool opened = altFOpensFile();
+    EXPECT_TRUE(opened) << "Alt+F after the log-in was cancelled";
+    if (!opened) {
+      player.reset();
+      continue;
+    }
+    const std::vector<QString> before = desktop.visibleWindows();
+    desktop.key("F1");
+    const QString help = newWindow(before);
+    EXPECT_FALSE(help.isEmpty()) << "F1 showed no help";
+    if (!help.isEmpty()) {
+      desktop.key("Escape");
+      EXPECT_TRUE(waitGone(help));
+    }
+    desktop.key("alt+f x");
+    EXPECT_EQ(player->exitCode(60000), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, KeyboardFocus, ::testing::Bool(),
