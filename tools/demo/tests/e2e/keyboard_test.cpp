@@ -30,6 +30,7 @@
 #include "platform/ui/test_mode.h"
 #include "player/env/environment.h"
 #include "player/shell/login_dlg.h"
+#include "tools/demo/tests/e2e/demo_world.h"
 #include "tools/demo/tests/e2e/player_screen.h"
 
 namespace {
@@ -56,36 +57,19 @@ bool textDialogShown(const std::vector<Shown>& shown) {
   return false;
 }
 
-class Keyboard : public ::testing::Test {
+class Keyboard : public e2e::DemoWorldTest {
  protected:
-  fs::path base = tvtest::sandbox().base;
-  fs::path log = base / "events.log";
-  PlayerScreen screen{log};
-  e2e::Desktop desktop;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  std::unique_ptr<tvtest::ChildProcess> player;
   std::set<QString> walked_;
   // Screenshots to look at, in the build folder, a folder per test.
   fs::path shots = fs::path(TV_BUILD_DIR) / "e2e-shots-keyboard" /
                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
 
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "xdotool", "import"})
-      if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
-    std::string why;
-    ASSERT_TRUE(desktop.start(&why)) << why;
+    // The real boxes, help windows and text dialogs.
+    startWorld("boxes help", true, {"Xvfb", "xdotool", "import"});
+    if (stopped()) return;
     fs::remove_all(shots);
     fs::create_directories(shots);
-    env.insert("DISPLAY", desktop.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("TALVANE_TEST_MODE", "silent");
-    env.insert("TALVANE_TEST_LOG", QString::fromStdString(log.string()));
-    // The real boxes, help windows and text dialogs.
-    env.insert(plat::ui::kTestShownVariable, "boxes help");
-    env.insert("TALVANE_TEST_SHOW_DIALOGS", "1");
-    tvtest::relaxSanitizersForX11(env);
-    ASSERT_EQ(e2e::runOffscreen(TV_ORVEX, env, {"-instal"}), 0);
-    ASSERT_EQ(e2e::runOffscreen(TV_ORVEX, env, {"-load", TV_DEMO_PACKET, "-nostart"}), 0);
     {
       // Install is offered (administrator enabling 0).
       std::ofstream dpl(tvtest::sandbox().configRoot / "machine" / "Qlonwin.dpl", std::ios::app);
@@ -95,9 +79,8 @@ class Keyboard : public ::testing::Test {
   }
 
   std::vector<Shown> probeUntil(const std::function<bool(const std::vector<Shown>&)>& ready, int timeoutMs = 15000) {
-    return screen.probeUntil(player->pid(), ready, timeoutMs);
+    return DemoWorldTest::probeUntil(ready, timeoutMs);
   }
-  void clickOn(const Shown& s) { desktop.click(s.centre().x(), s.centre().y()); }
   void shot(const std::string& name) { EXPECT_TRUE(desktop.screenshot(shots / (name + ".png"))) << name; }
 
   // The one visible named window that was not there before (a window
