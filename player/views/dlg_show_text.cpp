@@ -100,21 +100,20 @@ void COrv_DlgShowText::Populate() {
   m_edit->moveCursor(QTextCursor::Start);
 }
 
-namespace {
-std::int64_t steadyMs() {
+std::int64_t COrv_DlgShowText::NowMs() const {
+  if (m_clock) return m_clock();
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-}  // namespace
 
 void COrv_DlgShowText::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  m_lastTyped = m_clock ? m_clock() : steadyMs();
+  m_lastTyped = NowMs();
 }
 
 bool COrv_DlgShowText::KeepTypedAhead(const QString& text) {
   if (m_lastTyped < 0) return false;
-  const std::int64_t now = m_clock ? m_clock() : steadyMs();
+  const std::int64_t now = NowMs();
   if (now - m_lastTyped >= kTypeAheadMs) return false;
   m_lastTyped = now;
   for (const QChar c : text) {

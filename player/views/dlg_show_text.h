@@ -71,6 +71,8 @@ class COrv_DlgShowText : public QDialog {
   COrv_TextFormat m_format;
   bool m_markup = false;
   std::unique_ptr<COrv_SkinFrame> m_skin;
+  // The injected clock, or the steady clock, in milliseconds.
+  std::int64_t NowMs() const;
   Clock m_clock;
   std::int64_t m_lastTyped = -1;  // when it showed, then the last character kept
   QString m_typedAhead;
