@@ -293,12 +293,15 @@ TEST_F(Installing, ProgressStepsByMembers) {
   }
 }
 
-// The speeds are rendered on worker threads and stored as they come back:
-// the content file is the same, byte for byte, as when everything runs on
-// the calling thread, and every recording sits under its own Echomark.
+// The speeds are rendered on worker threads, wait for their turn in a
+// scratch file and are stored as they come back: the content file is the
+// same, byte for byte, as when everything runs on the calling thread, and
+// every recording sits under its own Echomark. Recordings of every size
+// are in it: the longest renderings reach the scratch file in many blocks.
 TEST_F(Installing, ContentFileIsTheSameOnOneThreadAndOnMany) {
+  const std::uint32_t samples[] = {2000, 4000, 6000, 8000, 10000, 12000, 14000, 300001, 1, 190000};
   std::vector<std::string> speech;
-  for (std::uint32_t n = 1; n <= 7; ++n) speech.push_back(tvtools::book::makeWav(2000 * n, {}));
+  for (const std::uint32_t n : samples) speech.push_back(tvtools::book::makeWav(n, {}));
   const fs::path packet = writePacket(speechPacketSpec(speech));
   std::string single;
   for (const unsigned threads : {1u, 2u, 8u}) {
@@ -310,11 +313,15 @@ TEST_F(Installing, ContentFileIsTheSameOnOneThreadAndOnMany) {
       single = bytes;
       const auto members = storedMembers(bytes);
       EXPECT_EQ(members.size(), 3u + 3 * speech.size());
-      // Echomark n's normal speed holds its own 2000 n samples.
-      for (std::uint32_t n = 1; n <= speech.size(); ++n)
-        EXPECT_EQ(members.at(stored(("00" + std::to_string(n)).c_str())).size(),
-                  4000 * n + 8 + tvtools::book::segmentChunkBody(4000 * n, {0.4f, 0.6f}).size())
+      // Echomark n's normal speed holds its own samples (and a pad byte
+      // after an odd count of bytes: none here, the samples are 16-bit).
+      for (std::size_t n = 1; n <= speech.size(); ++n) {
+        const std::size_t bytes = 2 * std::size_t{samples[n - 1]};
+        const std::string name = (n < 10 ? "00" : "0") + std::to_string(n);
+        EXPECT_EQ(members.at(stored(name.c_str())).size(),
+                  bytes + 8 + tvtools::book::segmentChunkBody(static_cast<std::uint32_t>(bytes), {0.4f, 0.6f}).size())
             << n;
+      }
     } else {
       EXPECT_TRUE(bytes == single) << "differs from the single-threaded content file";
     }
