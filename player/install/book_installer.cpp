@@ -88,6 +88,7 @@ struct Member {
   std::string name;  // upper case
   std::uint64_t position = 0;  // in the unpacked content
   std::uint32_t length = 0;
+  bool shared = false;  // other members read some of its bytes too
 };
 
 // The Echomark's header groups in "S01": absolute record numbers (from 1).
@@ -199,7 +200,7 @@ class Run {
   // written; false when the chunk cannot be made.
   static bool finishRendering(std::string& wav, const std::vector<float>& shares, std::optional<W::PreparedAudio>& out);
   bool storeAudio(Recording& r);
-  bool installRecordings(const std::vector<Member>& members);
+  bool installRecordings(std::vector<Member>& members);
   // The bar over the members: the members done so far of all the packet
   // holds, up to 90 (the rest is the final steps').
   void showMembersDone() { m_progress.SetPosition(static_cast<int>(90 * m_membersDone / m_memberCount)); }
@@ -213,6 +214,9 @@ class Run {
   // Where the workers put their renderings while they wait to be stored
   // (none: they are held in memory).
   RenderSpill* m_spill = nullptr;
+  // The unpacked tail's recordings, given back as they are read (none:
+  // the tail keeps them until removed).
+  SpentRegions* m_spentTail = nullptr;
   std::string m_reason;
   // The tail is being unpacked (see report), and what its end turned out.
   bool m_unpacking = false;
@@ -420,6 +424,7 @@ bool Run::prepareAudio(Recording& r) {
   // Room for the segment table that the rendering step appends.
   r.data.reserve(std::size_t{m.length} + 4096);
   if ((r.before = readInto(m, r.data))) return false;
+  if (m_spentTail && !m.shared) m_spentTail->release(m.position, m.length);
   if (m_kind != 0 && m_kind != '+' && (!m_converter || !m_converter->Available()))
     return (r.before = {COrv_BookInstaller::kMsgCompression, __LINE__, m_packet.GetPath()}, false);
   return !(r.after = nextShares(r.shares));
@@ -546,7 +551,17 @@ bool Run::storeAudio(Recording& r) {
 
 // The recordings in member order: their renderings are made on the
 // machine's cores, and stored one after the other as they come in.
-bool Run::installRecordings(const std::vector<Member>& members) {
+bool Run::installRecordings(std::vector<Member>& members) {
+  std::vector<Member*> byPosition;
+  for (Member& m : members) byPosition.push_back(&m);
+  std::sort(byPosition.begin(), byPosition.end(), [](const Member* a, const Member* b) { return a->position < b->position; });
+  // A member shares bytes when it starts before the furthest end of the
+  // members that start before it.
+  Member* furthest = nullptr;
+  for (Member* m : byPosition) {
+    if (furthest && furthest->position + furthest->length > m->position) furthest->shared = m->shared = true;
+    if (!furthest || m->position + m->length > furthest->position + furthest->length) furthest = m;
+  }
   std::vector<Recording> recordings;
   for (const Member& m : members)
     if (!m.name.empty() && m.name[0] == '0') recordings.emplace_back().member = &m;
@@ -576,8 +591,14 @@ bool Run::installRecordings(const std::vector<Member>& members) {
   const std::uint64_t held = m_spill ? 1 : 3;
   steps.weight = [&](std::size_t i) { return std::uint64_t{recordings[i].member->length} * (plain() ? held : 16); };
   steps.waiting = [&] { m_progress.KeepAlive(); };
+  // Each recording is read from the tail once (unless a damaged packet
+  // lets members share bytes): its bytes there go once read.
+  std::optional<SpentRegions> spentTail;
+  if (!m_packet.GetContentPath().empty()) spentTail.emplace(m_packet.GetContentPath());
+  m_spentTail = spentTail ? &*spentTail : nullptr;
   const bool done = pool.run(recordings.size(), steps);
   m_spill = nullptr;
+  m_spentTail = nullptr;
   return done;
 }
 

@@ -35,4 +35,22 @@ class RenderSpill {
   std::atomic<std::uint64_t> m_end{0};
 };
 
+// A file whose bytes are read once (the unpacked tail, a recording at a
+// time): the bytes read give their disk space and cached pages back at
+// once, so that the memory they held serves the writes that follow. Every
+// call is advisory: a file that cannot be opened or punched keeps its
+// bytes until it is removed.
+class SpentRegions {
+ public:
+  explicit SpentRegions(const std::filesystem::path& file);
+  ~SpentRegions();
+  SpentRegions(const SpentRegions&) = delete;
+  SpentRegions& operator=(const SpentRegions&) = delete;
+  // Bytes [at, at + size) will not be read again.
+  void release(std::uint64_t at, std::uint64_t size);
+
+ private:
+  int m_fd = -1;
+};
+
 }  // namespace orv::install

@@ -328,6 +328,35 @@ TEST_F(Installing, ContentFileIsTheSameOnOneThreadAndOnMany) {
   }
 }
 
+// A damaged packet may point two recordings at the same bytes of its tail:
+// the tail's bytes are given back as each recording is read, but never
+// bytes that another recording still reads. Both Echomarks get the speech,
+// on one thread and on many alike.
+TEST_F(Installing, RecordingsSharingTheirBytesInTheTailBothKeepThem) {
+  tvtools::PacketSpec spec = speechPacketSpec({tvtools::book::makeWav(300000, {}), tvtools::book::makeWav(2000, {}),
+                                               tvtools::book::makeWav(250000, {})});
+  std::string tail = tvtools::buildContent(spec);
+  // Member records follow the 16-byte part header: 12 bytes each, the
+  // offset at +3 and the length at +7. "002" (the sixth) takes "001"'s.
+  const std::size_t first = 16 + 12 * 4, second = 16 + 12 * 5;
+  tail.replace(second + 3, 8, tail, first + 3, 8);
+  spec.rawTailSet = true;
+  spec.rawTail = tvtools::gzipBytes(tail);
+  const fs::path packet = writePacket(spec);
+  std::optional<std::string> single;
+  for (const unsigned threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    const std::optional<std::string> content = installedContent(packet, threads);
+    ASSERT_TRUE(content);
+    const auto members = storedMembers(*content);
+    EXPECT_EQ(members.at(stored("002")), members.at(stored("001")));
+    EXPECT_EQ(members.at(stored("602")), members.at(stored("601")));
+    EXPECT_EQ(members.at(stored("003")).size(), 500000 + 8 + tvtools::book::segmentChunkBody(500000, {0.4f, 0.6f}).size());
+    if (!single) single = content;
+    else EXPECT_TRUE(*content == *single) << "differs from the single-threaded content file";
+  }
+}
+
 // What the installer makes of the voiced packet below (SoundTouch as the
 // suite builds against it).
 constexpr std::size_t kVoicedContentSize = 231761;
