@@ -296,7 +296,7 @@ void LayerView::paintEvent(QPaintEvent*) {
   p.drawImage(0, 0, composeWindowImage(hwnd_));
 }
 
-void LayerView::mouse(QMouseEvent* e, bool down) {
+void LayerView::mouse(QSinglePointEvent* e, bool down) {
   if (!IsWindow(hwnd_)) return;
   syncGeometry();
   syncModifiers(e->modifiers());
@@ -327,6 +327,12 @@ void LayerView::wheelEvent(QWheelEvent* e) {
   injectWheel(hwnd_, screenPoint(e->globalPosition()), e->angleDelta().y());
   e->accept();
 }
+
+// A pointer that comes back in one jump may bring no move at all: Qt drops a
+// move to the point where it last saw the pointer, and that is where it left
+// if it comes back to the same place. The window under it hears of it where
+// it came in, as a move, as it would of any move onto it.
+void LayerView::enterEvent(QEnterEvent* e) { mouse(e, false); }
 
 // A pointer that leaves in one jump sends no move outside: the layer learns
 // where it went.

@@ -5,6 +5,7 @@
 // each visible top-level layer window is shown by a LayerView, and Qt
 // input on a view becomes layer messages.
 
+#include <QMouseEvent>
 #include <QWidget>
 
 #include "platform/win/win_types.h"
@@ -30,6 +31,7 @@ class LayerView : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
   void wheelEvent(QWheelEvent*) override;
+  void enterEvent(QEnterEvent*) override;
   void leaveEvent(QEvent*) override;
   void keyPressEvent(QKeyEvent*) override;
   void keyReleaseEvent(QKeyEvent*) override;
@@ -51,7 +53,7 @@ class LayerView : public QWidget {
   bool hosted_ = false;  // geometry follows the widget rather than the window
 
  private:
-  void mouse(QMouseEvent* e, bool down);
+  void mouse(QSinglePointEvent* e, bool down);
   HWND hwnd_ = nullptr;
 };
 

@@ -41,6 +41,7 @@ struct Seen {
   HWND h;
 };
 std::vector<Seen> g_seen;
+std::vector<Seen> g_moves;  // WM_MOUSEMOVE apart: the pointer may cross a view at any time
 LRESULT g_dlgCode = DLGC_WANTARROWS | DLGC_WANTCHARS;
 
 LRESULT controlProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -53,6 +54,7 @@ LRESULT controlProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       break;
     default: break;
   }
+  if (m == WM_MOUSEMOVE) g_moves.push_back({m, w, l, h});
   if ((m >= WM_LBUTTONDOWN && m <= WM_MOUSEWHEEL) || (m >= WM_KEYDOWN && m <= WM_SYSCHAR) ||
       m == WM_SETFOCUS || m == WM_KILLFOCUS || m == WM_TIMER || m == WM_USER)
     g_seen.push_back({m, w, l, h});
@@ -70,6 +72,7 @@ class QtLayer : public ::testing::Test {
   void SetUp() override {
     test::reset();
     g_seen.clear();
+    g_moves.clear();
     g_dlgCode = DLGC_WANTARROWS | DLGC_WANTCHARS;
     WNDCLASS wc;
     wc.style = CS_DBLCLKS;
@@ -149,6 +152,33 @@ std::vector<Seen> seenOf(UINT m) {
   for (const auto& s : g_seen)
     if (s.msg == m) out.push_back(s);
   return out;
+}
+
+// A pointer that jumps out of a window and back to the point where it left
+// brings Qt no move (Qt drops a move to where it last saw the pointer), only
+// the enter: the window under it hears the enter as a move there, so that
+// what follows the pointer (text tips, hot tracking) starts again.
+TEST_F(QtLayer, APointerComingBackInOneJumpArrivesAsAMoveWhereItCameIn) {
+  HWND top = CreateWindowEx(0, "TestCtl", "", WS_POPUP | WS_VISIBLE, 50, 60, 100, 80, nullptr, nullptr, nullptr,
+                            nullptr);
+  HWND kid = CreateWindowEx(0, "TestCtl", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 40, top,
+                            reinterpret_cast<HMENU>(1), nullptr, nullptr);
+  ASSERT_TRUE(top && kid);
+  QWidget* view = widgetForWindow(top);
+  ASSERT_TRUE(view);
+  QApplication::processEvents();
+  g_moves.clear();
+  const QPointF local(25, 30);
+  QEnterEvent enter(local, local, view->mapToGlobal(local));
+  QApplication::sendEvent(view, &enter);
+  ASSERT_EQ(g_moves.size(), 1u);
+  EXPECT_EQ(g_moves[0].h, kid);
+  EXPECT_EQ(GET_X_LPARAM(g_moves[0].l), 15);  // the child's client coordinates
+  EXPECT_EQ(GET_Y_LPARAM(g_moves[0].l), 20);
+  POINT at{};
+  GetCursorPos(&at);
+  EXPECT_EQ(at.x, 75);
+  EXPECT_EQ(at.y, 90);
 }
 
 TEST_F(QtLayer, AWheelArrivesAsWmMouseWheelWithScreenCoordinates) {
