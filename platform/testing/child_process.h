@@ -80,7 +80,8 @@ class ChildProcess {
   // SIGTERM: the program may shut down in its own way.
   void terminate() { process_.terminate(); }
   void kill() {
-    ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+    // An ended process has no id (0), and a signal to 0 goes to our whole group.
+    if (const qint64 id = process_.processId(); id > 0) ::kill(static_cast<pid_t>(id), SIGKILL);
     process_.waitForFinished(5000);
   }
 

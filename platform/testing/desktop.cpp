@@ -75,7 +75,11 @@ bool Desktop::start(std::string* why) {
   server_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   server_->setStandardOutputFile(QProcess::nullDevice());
   server_->setChildProcessModifier([rd = fds[0]] { ::close(rd); });
-  server_->start("Xvfb", {"-displayfd", QString::number(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+  // -noreset: by default the server resets when its last client leaves and
+  // drops every client that connected meanwhile, so a program started right
+  // after another one ended could find no display.
+  server_->start("Xvfb", {"-displayfd", QString::number(fds[1]), "-noreset", "-screen", "0", "1280x800x24",
+                          "-nolisten", "tcp"});
   ::close(fds[1]);
   if (!server_->waitForStarted(5000)) {
     ::close(fds[0]);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,23 @@ class DemoWorldTest : public ::testing::Test {
   std::vector<Shown> probeUntil(const std::function<bool(const std::vector<Shown>&)>& ready, int ms) {
     return screen.probeUntil(player->pid(), ready, ms);
   }
-  void clickOn(const Shown& s) { desktop.click(s.centre().x(), s.centre().y()); }
+  // Clicks the centre of a control the probe showed. A window manager may
+  // still be placing its window when the probe answered (a slow machine
+  // sees the window move after it was shown): the control is looked up
+  // again until two pictures a moment apart agree on where it stands.
+  void clickOn(const Shown& s) {
+    Shown at = s;
+    for (int i = 0; i < 10; ++i) {
+      pump(150);
+      const std::optional<Shown> again =
+          PlayerScreen::find(screen.probe(player->pid()), s.kind, s.window, s.name, s.text);
+      if (!again) break;  // gone or changed: the place known is the best there is
+      const bool still = again->x == at.x && again->y == at.y && again->w == at.w && again->h == at.h;
+      at = *again;
+      if (still) break;
+    }
+    desktop.click(at.centre().x(), at.centre().y());
+  }
 };
 
 }  // namespace e2e
