@@ -71,12 +71,15 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kRate = 22050;
 // The aim against the tools is 0.5 (0.55 for 10 Echomarks, where the fixed
-// cost weighs more). The installer does not reach it yet: on a quiet 8-core
-// machine it stands at about 0.55 for 30 x 126 s and 0.6 for 10 x 42 s,
-// although neither the unpacking alone nor the renderings alone (both shown
-// beside the figure) come near 0.5: the two overlap too little. The guard
-// holds the installer where it is, so that it cannot get slower unseen, and
-// each line names the aim beside it.
+// cost weighs more). The installer is not shown to reach it yet: on a quiet
+// 8-core machine it stood at about 0.55 for 30 x 126 s and 0.6 for 10 x 42 s
+// while its renderings waited for their turn to be stored in memory, which
+// kept about 5.5 of its 7 workers busy. They now wait in a scratch file and
+// every worker stays busy from the first recording unpacked to the last;
+// what is left above the renderings alone (shown beside the figure) is the
+// core the unpacking takes and the writing of the content file, which is
+// one thread's. The guard holds the installer where it is, so that it
+// cannot get slower unseen, and each line names the aim beside it.
 constexpr double kTimeAim = 0.5;
 constexpr double kShortTimeAim = 0.55;
 constexpr double kTimeLimit = 0.7;

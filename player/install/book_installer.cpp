@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "player/env/segment_chunk.h"
 #include "player/install/conv32_library.h"
 #include "player/install/render_pool.h"
+#include "player/install/render_spill.h"
 #include "player/install/wave_stretch.h"
 #include "shared/language/orv_language.h"
 #include "shared/scrambler/scrambler.h"
@@ -86,6 +88,7 @@ struct Member {
   std::string name;  // upper case
   std::uint64_t position = 0;  // in the unpacked content
   std::uint32_t length = 0;
+  bool shared = false;  // other members read some of its bytes too
 };
 
 // The Echomark's header groups in "S01": absolute record numbers (from 1).
@@ -108,6 +111,13 @@ struct Recording {
   std::string decoded;  // compressed speech, decoded
   // Where the renderings are made: buffers of recordings stored before.
   std::string fastBytes, slowBytes;
+  // A rendering put in the scratch file instead (see RenderSpill): its
+  // region there and the file's size.
+  struct Spilled {
+    std::uint64_t at = 0, room = 0;
+    std::size_t size = 0;
+  };
+  std::optional<Spilled> fastSpilled, slowSpilled;
   std::vector<float> shares;
   Refusal before;  // found while preparing: nothing is rendered
   Refusal after;   // the segment shares: told after a rendering fault
@@ -177,12 +187,20 @@ class Run {
   bool prepareAudio(Recording& r);
   std::size_t audioParts() const { return plain() ? 2 : 1; }
   void renderAudio(Recording& r, std::size_t part) const;
+  // One rendering of `normal`: into the scratch file when there is one,
+  // into `bytes` otherwise (or when the scratch file cannot take it).
+  std::error_code renderSpeed(std::string_view normal, double factor, std::string& bytes,
+                              std::optional<Recording::Spilled>& spilled) const;
+  // A rendering from the scratch file back in memory, made ready to be
+  // written as finishRendering does; false when it cannot be read back.
+  bool readBack(std::optional<Recording::Spilled>& spilled, std::vector<std::string>& spares,
+                const std::vector<float>& shares, std::optional<W::PreparedAudio>& out, bool& chunkFailed);
   bool plain() const { return m_kind == 0 || m_kind == '+'; }
   // Adds the segment chunk to a rendering and makes it ready to be
   // written; false when the chunk cannot be made.
   static bool finishRendering(std::string& wav, const std::vector<float>& shares, std::optional<W::PreparedAudio>& out);
   bool storeAudio(Recording& r);
-  bool installRecordings(const std::vector<Member>& members);
+  bool installRecordings(std::vector<Member>& members);
   // The bar over the members: the members done so far of all the packet
   // holds, up to 90 (the rest is the final steps').
   void showMembersDone() { m_progress.SetPosition(static_cast<int>(90 * m_membersDone / m_memberCount)); }
@@ -193,6 +211,12 @@ class Run {
   AudioConverter* m_converter;
   COrv_BookInstaller::FileAnnouncer m_announce;
   unsigned m_threads = 0;
+  // Where the workers put their renderings while they wait to be stored
+  // (none: they are held in memory).
+  RenderSpill* m_spill = nullptr;
+  // The unpacked tail's recordings, given back as they are read (none:
+  // the tail keeps them until removed).
+  SpentRegions* m_spentTail = nullptr;
   std::string m_reason;
   // The tail is being unpacked (see report), and what its end turned out.
   bool m_unpacking = false;
@@ -391,11 +415,16 @@ bool Run::prepareAudio(Recording& r) {
     into.clear();
   };
   take(m_spare.data, r.data);
-  take(m_spare.fast, r.fastBytes);
-  take(m_spare.slow, r.slowBytes);
+  // Renderings that wait in the scratch file come back into the spares
+  // when stored (see readBack).
+  if (!m_spill) {
+    take(m_spare.fast, r.fastBytes);
+    take(m_spare.slow, r.slowBytes);
+  }
   // Room for the segment table that the rendering step appends.
   r.data.reserve(std::size_t{m.length} + 4096);
   if ((r.before = readInto(m, r.data))) return false;
+  if (m_spentTail && !m.shared) m_spentTail->release(m.position, m.length);
   if (m_kind != 0 && m_kind != '+' && (!m_converter || !m_converter->Available()))
     return (r.before = {COrv_BookInstaller::kMsgCompression, __LINE__, m_packet.GetPath()}, false);
   return !(r.after = nextShares(r.shares));
@@ -434,17 +463,60 @@ void Run::renderAudio(Recording& r, std::size_t part) const {
     // as such before anything is made from it.
     if (plat::riff::WavInfo check; plat::riff::readWavInfo(plat::riff::MemorySource(normal), check))
       return void(r.rendering = badFormat(__LINE__));
-    if (r.groups.fast != 0 && stretchWave(normal, kFastFactor, fast)) return void(r.rendering = badFormat(__LINE__));
+    if (r.groups.fast != 0 && renderSpeed(normal, kFastFactor, fast, r.fastSpilled))
+      return void(r.rendering = badFormat(__LINE__));
     if (r.after) return;
-    if (!finishRendering(fast, r.shares, r.fast)) r.chunkFailed = true;
+    if (!r.fastSpilled && !finishRendering(fast, r.shares, r.fast)) r.chunkFailed = true;
   }
   if (part == 1 || !plain()) {
-    if (r.groups.slow != 0 && stretchWave(normal, kSlowFactor, slow))
+    if (r.groups.slow != 0 && renderSpeed(normal, kSlowFactor, slow, r.slowSpilled))
       return void(r.slowRendering = badFormat(__LINE__));
     if (r.after) return;
     // Each part writes its own flag: the parts run at the same time.
-    if (!finishRendering(slow, r.shares, r.slow)) r.slowChunkFailed = true;
+    if (!r.slowSpilled && !finishRendering(slow, r.shares, r.slow)) r.slowChunkFailed = true;
   }
+}
+
+std::error_code Run::renderSpeed(std::string_view normal, double factor, std::string& bytes,
+                                 std::optional<Recording::Spilled>& spilled) const {
+  if (m_spill) {
+    // The rendering is at most `factor` times the recording's samples,
+    // with a header, a pad byte and a frame of rounding.
+    const auto room = static_cast<std::uint64_t>(std::ceil(static_cast<double>(normal.size()) * factor)) + 64;
+    const std::uint64_t at = m_spill->reserve(room);
+    std::size_t size = 0;
+    const WaveSink sink = [&](std::size_t offset, std::string_view block) {
+      return offset + block.size() <= room && m_spill->writeAt(at + offset, block.data(), block.size());
+    };
+    const std::error_code ec = stretchWave(normal, factor, sink, size);
+    if (!ec) {
+      spilled = Recording::Spilled{at, room, size};
+      return ec;
+    }
+    m_spill->release(at, room);
+    if (ec != std::errc::io_error) return ec;
+    // The scratch file could not take it (a full disk): made in memory.
+  }
+  return stretchWave(normal, factor, bytes);
+}
+
+bool Run::readBack(std::optional<Recording::Spilled>& spilled, std::vector<std::string>& spares,
+                   const std::vector<float>& shares, std::optional<W::PreparedAudio>& out, bool& chunkFailed) {
+  if (!spilled) return true;
+  std::string bytes;
+  if (!spares.empty()) {
+    bytes = std::move(spares.back());
+    spares.pop_back();
+  }
+  // Room for the segment chunk that finishRendering appends.
+  bytes.reserve(spilled->size + 4096);
+  bytes.resize(spilled->size);
+  const bool read = m_spill->readAt(spilled->at, bytes.data(), bytes.size());
+  m_spill->release(spilled->at, spilled->room);
+  spilled.reset();
+  if (!read) return false;
+  if (!finishRendering(bytes, shares, out)) chunkFailed = true;
+  return true;
 }
 
 bool Run::storeAudio(Recording& r) {
@@ -454,6 +526,9 @@ bool Run::storeAudio(Recording& r) {
   if (r.rendering) return (m_reason = r.reason, tell(r.rendering));
   if (r.slowRendering) return tell(r.slowRendering);
   if (r.after) return tell(r.after);
+  if (!readBack(r.fastSpilled, m_spare.fast, r.shares, r.fast, r.chunkFailed) ||
+      !readBack(r.slowSpilled, m_spare.slow, r.shares, r.slow, r.slowChunkFailed))
+    return tell({COrv_BookInstaller::kMsgCantOpen, __LINE__, m_packet.GetWorkFolder().string()});
   // The recording itself gets its segment chunk once no part reads it.
   std::string normal = std::move(plain() ? r.data : r.decoded);
   if (!finishRendering(normal, r.shares, r.normal) || r.chunkFailed || r.slowChunkFailed)
@@ -476,7 +551,17 @@ bool Run::storeAudio(Recording& r) {
 
 // The recordings in member order: their renderings are made on the
 // machine's cores, and stored one after the other as they come in.
-bool Run::installRecordings(const std::vector<Member>& members) {
+bool Run::installRecordings(std::vector<Member>& members) {
+  std::vector<Member*> byPosition;
+  for (Member& m : members) byPosition.push_back(&m);
+  std::sort(byPosition.begin(), byPosition.end(), [](const Member* a, const Member* b) { return a->position < b->position; });
+  // A member shares bytes when it starts before the furthest end of the
+  // members that start before it.
+  Member* furthest = nullptr;
+  for (Member* m : byPosition) {
+    if (furthest && furthest->position + furthest->length > m->position) furthest->shared = m->shared = true;
+    if (!furthest || m->position + m->length > furthest->position + furthest->length) furthest = m;
+  }
   std::vector<Recording> recordings;
   for (const Member& m : members)
     if (!m.name.empty() && m.name[0] == '0') recordings.emplace_back().member = &m;
@@ -490,15 +575,31 @@ bool Run::installRecordings(const std::vector<Member>& members) {
     showMembersDone();
     return true;
   };
-  // The member and its two renderings are held until stored; compressed
-  // speech grows on decoding.
-  steps.weight = [&](std::size_t i) { return std::uint64_t{recordings[i].member->length} * (plain() ? 3 : 16); };
-  steps.waiting = [&] { m_progress.KeepAlive(); };
   // By default one worker per core, but for the core that the unpacking
   // takes while it runs: the unpacking feeds every worker.
   unsigned threads = m_threads;
   if (threads == 0 && m_packet.IsUnpacking()) threads = std::max(2u, std::thread::hardware_concurrency()) - 1;
-  return RenderPool(threads, kRenderBudget).run(recordings.size(), steps);
+  RenderPool pool(threads, kRenderBudget);
+  // With workers, the renderings wait for their turn to be stored in the
+  // scratch file, not in memory: the memory then keeps more recordings in
+  // the making at once. Without one the renderings wait in memory.
+  std::optional<RenderSpill> spill;
+  if (pool.threads() > 1) spill.emplace(m_packet.GetWorkFolder());
+  m_spill = spill && spill->isOpen() ? &*spill : nullptr;
+  // The member (and its two renderings when they wait in memory) is held
+  // until stored; compressed speech grows on decoding.
+  const std::uint64_t held = m_spill ? 1 : 3;
+  steps.weight = [&](std::size_t i) { return std::uint64_t{recordings[i].member->length} * (plain() ? held : 16); };
+  steps.waiting = [&] { m_progress.KeepAlive(); };
+  // Each recording is read from the tail once (unless a damaged packet
+  // lets members share bytes): its bytes there go once read.
+  std::optional<SpentRegions> spentTail;
+  if (!m_packet.GetContentPath().empty()) spentTail.emplace(m_packet.GetContentPath());
+  m_spentTail = spentTail ? &*spentTail : nullptr;
+  const bool done = pool.run(recordings.size(), steps);
+  m_spill = nullptr;
+  m_spentTail = nullptr;
+  return done;
 }
 
 std::string Run::chooseName(const std::string& folder, const std::string& title, const std::string& code) {

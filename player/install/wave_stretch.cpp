@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ void encode(const plat::riff::WavFormat& f, const SAMPLETYPE* samples, std::size
 }
 
 constexpr std::uint16_t kFormatFloat = 3;
+constexpr std::size_t kBlockFrames = 4096;  // frames handed over and taken back at a time
+// What a sink is given at a time: large enough that a handing over costs
+// little, small beside a recording.
+constexpr std::size_t kSinkBlock = 256 * 1024;
 
 }  // namespace
 
@@ -92,8 +97,15 @@ std::string unsupportedSampleFormat(std::string_view wav) {
   return {};
 }
 
-std::error_code stretchWave(std::string_view wav, double factor, std::string& out) {
+namespace {
+
+// The rendering itself. The file is made in `out`: whole when `sink` is
+// null, otherwise handed to `sink` whenever `out` holds `block` bytes or
+// more (and emptied), the header last. `size` receives the file's size.
+std::error_code stretch(std::string_view wav, double factor, std::string& out, const WaveSink* sink,
+                        std::size_t block, std::size_t& size) {
   out.clear();
+  size = 0;
   if (!(factor > 0.25 && factor < 4.0)) return std::make_error_code(std::errc::invalid_argument);
   plat::riff::WavInfo in;
   if (plat::riff::readWavInfo(plat::riff::MemorySource(wav), in)) return std::make_error_code(std::errc::invalid_argument);
@@ -115,36 +127,63 @@ std::error_code stretchWave(std::string_view wav, double factor, std::string& ou
   const std::size_t wanted = static_cast<std::size_t>(std::llround(static_cast<double>(frames) * factor));
   const plat::riff::WavFormat outFormat = plat::riff::WavFormat::pcm(f.sampleRate, f.bitsPerSample, f.channels);
   // Room for the samples and a segment table after them, so that adding
-  // one does not move the file again.
-  out.reserve(plat::riff::kCanonicalHeaderSize + wanted * outFormat.blockAlign + 1 + 4096);
-  out.resize(plat::riff::kCanonicalHeaderSize);
+  // one does not move the file again; a sink's blocks need room for one
+  // block and the samples of one hand-over beyond it.
   const std::size_t wantedBytes = plat::riff::kCanonicalHeaderSize + wanted * outFormat.blockAlign;
+  out.reserve(sink ? std::min(wantedBytes + 1, block + kBlockFrames * outFormat.blockAlign) : wantedBytes + 1 + 4096);
+  out.resize(plat::riff::kCanonicalHeaderSize);
+  std::size_t handed = 0;  // the bytes given to the sink so far
+  bool refused = false;
+  const auto hand = [&](bool last) {
+    if (!sink || refused || (!last && out.size() < block)) return;
+    refused = !(*sink)(handed, out);
+    handed += out.size();
+    out.clear();
+  };
 
-  constexpr std::size_t kBlock = 4096;  // frames handed over and taken back at a time
-  std::vector<SAMPLETYPE> buffer(kBlock * channels);
+  std::vector<SAMPLETYPE> buffer(kBlockFrames * channels);
   auto drain = [&]() {
-    while (const unsigned got = st.receiveSamples(buffer.data(), kBlock)) {
-      const std::size_t room = (wantedBytes - std::min(wantedBytes, out.size())) / outFormat.blockAlign;
+    while (const unsigned got = st.receiveSamples(buffer.data(), kBlockFrames)) {
+      const std::size_t room = (wantedBytes - std::min(wantedBytes, handed + out.size())) / outFormat.blockAlign;
       encode(outFormat, buffer.data(), std::min<std::size_t>(got, room) * channels, out);
+      hand(false);
     }
   };
-  for (std::size_t frame = 0; frame < frames; frame += kBlock) {
-    const std::size_t n = std::min(kBlock, frames - frame);
+  for (std::size_t frame = 0; frame < frames && !refused; frame += kBlockFrames) {
+    const std::size_t n = std::min(kBlockFrames, frames - frame);
     decode(f, samples + frame * f.blockAlign, n * channels, buffer.data());
     st.putSamples(buffer.data(), static_cast<unsigned>(n));
     drain();
   }
   st.flush();
   drain();
-  const std::size_t dataSize = out.size() - plat::riff::kCanonicalHeaderSize;
+  const std::size_t dataSize = handed + out.size() - plat::riff::kCanonicalHeaderSize;
   if (dataSize > 0xFFFFFFFFull - 37) {
     out.clear();
     return std::make_error_code(std::errc::file_too_large);
   }
   if (dataSize % 2) out.push_back('\0');
   const std::string header = plat::riff::canonicalHeader(outFormat, static_cast<std::uint32_t>(dataSize));
-  out.replace(0, header.size(), header);
+  size = handed + out.size();
+  if (!sink) {
+    out.replace(0, header.size(), header);
+    return {};
+  }
+  hand(true);
+  if (refused || !(*sink)(0, header)) return std::make_error_code(std::errc::io_error);
   return {};
+}
+
+}  // namespace
+
+std::error_code stretchWave(std::string_view wav, double factor, std::string& out) {
+  std::size_t size = 0;
+  return stretch(wav, factor, out, nullptr, 0, size);
+}
+
+std::error_code stretchWave(std::string_view wav, double factor, const WaveSink& sink, std::size_t& size) {
+  std::string block;
+  return stretch(wav, factor, block, &sink, kSinkBlock, size);
 }
 
 }  // namespace orv::install

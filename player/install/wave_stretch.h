@@ -4,6 +4,7 @@
 // learner hears the same voice at another pace.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -18,6 +19,15 @@ namespace orv::install {
 // std::errc::not_supported for other sample sizes, invalid_argument for a
 // factor outside (0.25, 4) or a file that is not a readable WAV.
 std::error_code stretchWave(std::string_view wav, double factor, std::string& out);
+
+// Where a rendering goes as it is made, so that it need not be held in
+// memory whole: `bytes` belong at offset `at` of the file. The samples come
+// in order, in blocks, and the 44-byte header comes last, at 0. False stops
+// the rendering.
+using WaveSink = std::function<bool(std::size_t at, std::string_view bytes)>;
+// The same rendering, byte for byte, handed to `sink`; `size` receives the
+// file's size. std::errc::io_error when the sink refused a block.
+std::error_code stretchWave(std::string_view wav, double factor, const WaveSink& sink, std::size_t& size);
 
 // The name of the sample format of the WAV file held in `wav` when it is one
 // the player does not play ("24-bit PCM", "32-bit PCM", "32-bit float"):

@@ -293,12 +293,15 @@ TEST_F(Installing, ProgressStepsByMembers) {
   }
 }
 
-// The speeds are rendered on worker threads and stored as they come back:
-// the content file is the same, byte for byte, as when everything runs on
-// the calling thread, and every recording sits under its own Echomark.
+// The speeds are rendered on worker threads, wait for their turn in a
+// scratch file and are stored as they come back: the content file is the
+// same, byte for byte, as when everything runs on the calling thread, and
+// every recording sits under its own Echomark. Recordings of every size
+// are in it: the longest renderings reach the scratch file in many blocks.
 TEST_F(Installing, ContentFileIsTheSameOnOneThreadAndOnMany) {
+  const std::uint32_t samples[] = {2000, 4000, 6000, 8000, 10000, 12000, 14000, 300001, 1, 190000};
   std::vector<std::string> speech;
-  for (std::uint32_t n = 1; n <= 7; ++n) speech.push_back(tvtools::book::makeWav(2000 * n, {}));
+  for (const std::uint32_t n : samples) speech.push_back(tvtools::book::makeWav(n, {}));
   const fs::path packet = writePacket(speechPacketSpec(speech));
   std::string single;
   for (const unsigned threads : {1u, 2u, 8u}) {
@@ -310,14 +313,47 @@ TEST_F(Installing, ContentFileIsTheSameOnOneThreadAndOnMany) {
       single = bytes;
       const auto members = storedMembers(bytes);
       EXPECT_EQ(members.size(), 3u + 3 * speech.size());
-      // Echomark n's normal speed holds its own 2000 n samples.
-      for (std::uint32_t n = 1; n <= speech.size(); ++n)
-        EXPECT_EQ(members.at(stored(("00" + std::to_string(n)).c_str())).size(),
-                  4000 * n + 8 + tvtools::book::segmentChunkBody(4000 * n, {0.4f, 0.6f}).size())
+      // Echomark n's normal speed holds its own samples (and a pad byte
+      // after an odd count of bytes: none here, the samples are 16-bit).
+      for (std::size_t n = 1; n <= speech.size(); ++n) {
+        const std::size_t bytes = 2 * std::size_t{samples[n - 1]};
+        const std::string name = (n < 10 ? "00" : "0") + std::to_string(n);
+        EXPECT_EQ(members.at(stored(name.c_str())).size(),
+                  bytes + 8 + tvtools::book::segmentChunkBody(static_cast<std::uint32_t>(bytes), {0.4f, 0.6f}).size())
             << n;
+      }
     } else {
       EXPECT_TRUE(bytes == single) << "differs from the single-threaded content file";
     }
+  }
+}
+
+// A damaged packet may point two recordings at the same bytes of its tail:
+// the tail's bytes are given back as each recording is read, but never
+// bytes that another recording still reads. Both Echomarks get the speech,
+// on one thread and on many alike.
+TEST_F(Installing, RecordingsSharingTheirBytesInTheTailBothKeepThem) {
+  tvtools::PacketSpec spec = speechPacketSpec({tvtools::book::makeWav(300000, {}), tvtools::book::makeWav(2000, {}),
+                                               tvtools::book::makeWav(250000, {})});
+  std::string tail = tvtools::buildContent(spec);
+  // Member records follow the 16-byte part header: 12 bytes each, the
+  // offset at +3 and the length at +7. "002" (the sixth) takes "001"'s.
+  const std::size_t first = 16 + 12 * 4, second = 16 + 12 * 5;
+  tail.replace(second + 3, 8, tail, first + 3, 8);
+  spec.rawTailSet = true;
+  spec.rawTail = tvtools::gzipBytes(tail);
+  const fs::path packet = writePacket(spec);
+  std::optional<std::string> single;
+  for (const unsigned threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    const std::optional<std::string> content = installedContent(packet, threads);
+    ASSERT_TRUE(content);
+    const auto members = storedMembers(*content);
+    EXPECT_EQ(members.at(stored("002")), members.at(stored("001")));
+    EXPECT_EQ(members.at(stored("602")), members.at(stored("601")));
+    EXPECT_EQ(members.at(stored("003")).size(), 500000 + 8 + tvtools::book::segmentChunkBody(500000, {0.4f, 0.6f}).size());
+    if (!single) single = content;
+    else EXPECT_TRUE(*content == *single) << "differs from the single-threaded content file";
   }
 }
 

@@ -78,6 +78,52 @@ TEST(StretchWave, Refusals) {
   EXPECT_TRUE(got.samples.empty());
 }
 
+// Handed to a sink block by block (the header last), a rendering is the
+// same file, byte for byte, as made whole in memory: short ones in one
+// block, long ones in many, an odd sample count with its pad byte.
+TEST(StretchWave, SinkGetsTheSameFileAsMemory) {
+  struct Case {
+    riff::WavFormat format;
+    std::size_t frames;
+    double factor;
+  };
+  const Case cases[] = {
+      {riff::WavFormat::pcm(8000, 16, 1), 0, 1.2},
+      {riff::WavFormat::pcm(8000, 16, 1), 3000, 0.8},
+      {riff::WavFormat::pcm(22050, 16, 1), 22050 * 9, 0.8},
+      {riff::WavFormat::pcm(22050, 16, 2), 22050 * 5, 1.2},
+      {riff::WavFormat::pcm(11025, 8, 1), 11025 * 40 + 1, 1.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + " frames, factor " + std::to_string(c.factor));
+    const std::string wav = tone(c.format, c.frames);
+    std::string whole;
+    ASSERT_FALSE(stretchWave(wav, c.factor, whole));
+    std::string file;
+    int blocks = 0;
+    std::size_t size = 0;
+    const orv::install::WaveSink sink = [&](std::size_t at, std::string_view bytes) {
+      ++blocks;
+      if (file.size() < at + bytes.size()) file.resize(at + bytes.size());
+      file.replace(at, bytes.size(), bytes);
+      return true;
+    };
+    ASSERT_FALSE(stretchWave(wav, c.factor, sink, size));
+    EXPECT_EQ(size, whole.size());
+    EXPECT_TRUE(file == whole) << "the handed file differs from the one made in memory";
+    if (whole.size() > 1024 * 1024) {
+      EXPECT_GT(blocks, 3);
+    }
+  }
+  // A sink that refuses stops the rendering.
+  std::size_t size = 0;
+  int calls = 0;
+  const orv::install::WaveSink refusing = [&](std::size_t, std::string_view) { return ++calls > 1 ? false : true; };
+  EXPECT_EQ(stretchWave(tone(riff::WavFormat::pcm(22050, 16, 1), 22050 * 20), 1.2, refusing, size),
+            std::errc::io_error);
+  EXPECT_EQ(calls, 2);
+}
+
 // Only a readable format chunk of PCM or float samples is named; what
 // the strict reader must judge (damage, compressed formats) is not.
 TEST(UnsupportedSampleFormat, NamesOnlyWhatItCanRead) {
