@@ -18,6 +18,21 @@ void punch(int fd, std::uint64_t at, std::uint64_t size) {
                     static_cast<off_t>(to - from));
 }
 
+// A positioned read or write (pread, pwrite) carried on until every byte went
+// through: either may move fewer bytes than asked, or be interrupted.
+template <typename Byte, typename Io>
+bool wholeAt(Io io, int fd, Byte* p, std::size_t size, std::uint64_t at) {
+  while (size > 0) {
+    const ssize_t n = io(fd, p, size, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    at += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 RenderSpill::RenderSpill(const std::filesystem::path& folder) {
@@ -29,29 +44,11 @@ RenderSpill::~RenderSpill() {
 }
 
 bool RenderSpill::writeAt(std::uint64_t at, const void* data, std::size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::pwrite(m_fd, p, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    at += static_cast<std::uint64_t>(n);
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return wholeAt(::pwrite, m_fd, static_cast<const char*>(data), size, at);
 }
 
 bool RenderSpill::readAt(std::uint64_t at, void* data, std::size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::pread(m_fd, p, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    at += static_cast<std::uint64_t>(n);
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return wholeAt(::pread, m_fd, static_cast<char*>(data), size, at);
 }
 
 // Advisory: a file system that cannot punch holes keeps the bytes until

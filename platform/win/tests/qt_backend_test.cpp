@@ -154,27 +154,39 @@ std::vector<Seen> seenOf(UINT m) {
   return out;
 }
 
+// A bordered top-level window at (50, 60), 100 x 80, with a 40 x 40 child at
+// (10, 10) of its client area, and the view that shows them; no view when
+// one of them could not be made.
+struct TopWithChild {
+  HWND top = nullptr, kid = nullptr;
+  QWidget* view = nullptr;
+};
+TopWithChild topWithChild() {
+  TopWithChild w;
+  w.top = CreateWindowEx(0, "TestCtl", "", WS_POPUP | WS_BORDER | WS_VISIBLE, 50, 60, 100, 80, nullptr, nullptr,
+                         nullptr, nullptr);
+  w.kid = CreateWindowEx(0, "TestCtl", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 40, w.top, reinterpret_cast<HMENU>(1),
+                         nullptr, nullptr);
+  if (w.top && w.kid) w.view = widgetForWindow(w.top);
+  QApplication::processEvents();
+  return w;
+}
+
 // A pointer that jumps out of a window and back to the point where it left
 // brings Qt no move (Qt drops a move to where it last saw the pointer), only
 // the enter: the window under it hears the enter as a move there, so that
 // what follows the pointer (text tips, hot tracking) starts again.
 TEST_F(QtLayer, APointerComingBackInOneJumpArrivesAsAMoveWhereItCameIn) {
-  HWND top = CreateWindowEx(0, "TestCtl", "", WS_POPUP | WS_VISIBLE, 50, 60, 100, 80, nullptr, nullptr, nullptr,
-                            nullptr);
-  HWND kid = CreateWindowEx(0, "TestCtl", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 40, top,
-                            reinterpret_cast<HMENU>(1), nullptr, nullptr);
-  ASSERT_TRUE(top && kid);
-  QWidget* view = widgetForWindow(top);
+  const auto [top, kid, view] = topWithChild();
   ASSERT_TRUE(view);
-  QApplication::processEvents();
   g_moves.clear();
   const QPointF local(25, 30);
   QEnterEvent enter(local, local, view->mapToGlobal(local));
   QApplication::sendEvent(view, &enter);
   ASSERT_EQ(g_moves.size(), 1u);
   EXPECT_EQ(g_moves[0].h, kid);
-  EXPECT_EQ(GET_X_LPARAM(g_moves[0].l), 15);  // the child's client coordinates
-  EXPECT_EQ(GET_Y_LPARAM(g_moves[0].l), 20);
+  EXPECT_EQ(GET_X_LPARAM(g_moves[0].l), 14);  // the child's client coordinates, inside the border
+  EXPECT_EQ(GET_Y_LPARAM(g_moves[0].l), 19);
   POINT at{};
   GetCursorPos(&at);
   EXPECT_EQ(at.x, 75);
@@ -182,14 +194,8 @@ TEST_F(QtLayer, APointerComingBackInOneJumpArrivesAsAMoveWhereItCameIn) {
 }
 
 TEST_F(QtLayer, AWheelArrivesAsWmMouseWheelWithScreenCoordinates) {
-  HWND top = CreateWindowEx(0, "TestCtl", "", WS_POPUP | WS_BORDER | WS_VISIBLE, 50, 60, 100, 80,
-                            nullptr, nullptr, nullptr, nullptr);
-  HWND kid = CreateWindowEx(0, "TestCtl", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 40, top,
-                            reinterpret_cast<HMENU>(1), nullptr, nullptr);
-  ASSERT_TRUE(top && kid);
-  QWidget* view = widgetForWindow(top);
+  const auto [top, kid, view] = topWithChild();
   ASSERT_TRUE(view);
-  QApplication::processEvents();
   enum Focus { kNone, kTop, kKid };
   struct Case {
     const char* name;
