@@ -105,6 +105,18 @@ TEST(ComboQt, TheEditPastesTheClipboardsPlainTextOnOneLine) {
   ASSERT_TRUE(view);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
 
+  // After a paste or drop of `c` behind "x": the case's text joined on,
+  // as much of it as the edit's limit leaves room for, or "x" alone.
+  const auto expectTaken = [combo](HWND edit, const tvtest::PasteCase& c) {
+    const int length = GetWindowTextLength(combo);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    GetWindowText(combo, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    const auto limit = static_cast<qsizetype>(SendMessage(edit, EM_GETLIMITTEXT, 0, 0));
+    const QString want = c.joined.isNull() ? QString("x") : ("x" + c.joined).left(limit);
+    EXPECT_TRUE(QString::fromStdString(text) == want) << text.substr(0, 60);
+  };
+
   // The keys as the display sends them: Ctrl+V types the character 0x16.
   const struct {
     const char* name;
@@ -126,14 +138,7 @@ TEST(ComboQt, TheEditPastesTheClipboardsPlainTextOnOneLine) {
       QApplication::sendEvent(view, &press);
       QKeyEvent release(QEvent::KeyRelease, k.press.key(), k.press.modifiers());
       QApplication::sendEvent(view, &release);
-      const int length = GetWindowTextLength(combo);
-      std::string text(static_cast<std::size_t>(length) + 1, '\0');
-      GetWindowText(combo, text.data(), length + 1);
-      text.resize(static_cast<std::size_t>(length));
-      // What the edit's limit leaves room for.
-      const auto limit = static_cast<qsizetype>(SendMessage(edit, EM_GETLIMITTEXT, 0, 0));
-      const QString want = c.joined.isNull() ? QString("x") : ("x" + c.joined).left(limit);
-      EXPECT_TRUE(QString::fromStdString(text) == want) << text.substr(0, 60);
+      expectTaken(edit, c);
     }
   }
 
@@ -152,13 +157,7 @@ TEST(ComboQt, TheEditPastesTheClipboardsPlainTextOnOneLine) {
     EXPECT_EQ(enter.isAccepted(), !c.joined.isNull());
     QDropEvent dropped(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view, &dropped);
-    const int length = GetWindowTextLength(combo);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    GetWindowText(combo, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(length));
-    const auto limit = static_cast<qsizetype>(SendMessage(edit, EM_GETLIMITTEXT, 0, 0));
-    const QString want = c.joined.isNull() ? QString("x") : ("x" + c.joined).left(limit);
-    EXPECT_TRUE(QString::fromStdString(text) == want) << text.substr(0, 60);
+    expectTaken(edit, c);
   }
   // Off the edit (the combo's button, the window around it) nothing drops.
   {
