@@ -24,8 +24,12 @@
 // Beside the ratio it prints what no installation of that packet can go
 // below here: the time to unpack the tail alone (zlib, in this process),
 // which the installer must do from the first byte to the last before its
-// last recording can be rendered, and the time of both renderings of every
-// recording on every core with the recordings in memory.
+// last recording can be rendered; the time of both renderings of every
+// recording on every core with the recordings in memory; and the time to
+// write as many bytes as the content file holds into a new file, on one
+// thread as every writer of one file is (the system takes each file's
+// writes one at a time), none of which can start before the first
+// recording is rendered.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -52,6 +56,7 @@
 #include <vector>
 
 #include "bench/common/guard.h"
+#include "platform/fs/file.h"
 #include "platform/fs/file_io.h"
 #include "platform/fs/program_folder.h"
 #include "platform/riff/wav.h"
@@ -71,14 +76,15 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t kRate = 22050;
 // The aim against the tools is 0.5 (0.55 for 10 Echomarks, where the fixed
-// cost weighs more). The installer is not shown to reach it yet: on a quiet
-// 8-core machine it stood at about 0.55 for 30 x 126 s and 0.6 for 10 x 42 s
-// while its renderings waited for their turn to be stored in memory, which
-// kept about 5.5 of its 7 workers busy. They now wait in a scratch file and
-// every worker stays busy from the first recording unpacked to the last;
-// what is left above the renderings alone (shown beside the figure) is the
-// core the unpacking takes and the writing of the content file, which is
-// one thread's. The guard holds the installer where it is, so that it
+// cost weighs more). The installer is not shown to reach it everywhere: on
+// a quiet 8-core machine it stands at about 0.55 for 30 x 126 s and 0.6 for
+// 10 x 42 s. Its workers stay busy from the first recording unpacked to the
+// last; what is left is the floors shown beside the figure. For the large
+// packets it is the content file's writing: on a machine whose memory is
+// new to the system's file cache, writing it alone takes 0.4 of the tools'
+// time and more, and it cannot start before the first recording is
+// rendered. For 10 x 42 s it is the unpacking, then the last recording's
+// rendering after it. The guard holds the installer where it is, so that it
 // cannot get slower unseen, and each line names the aim beside it.
 constexpr double kTimeAim = 0.5;
 constexpr double kShortTimeAim = 0.55;
@@ -292,6 +298,28 @@ double unpackAlone(const Fixture& f) {
 
 using benchguard::median;
 
+// Writes `size` bytes into a new file beside the fixtures, in blocks of
+// 16 MiB on one thread, as the installer writes its content file; its time,
+// or a negative one when a write fails.
+double writeAlone(std::uint64_t size) {
+  const fs::path file = benchFolder() / "write_alone.bin";
+  const std::string block(std::size_t{16} << 20, '\x5a');
+  plat::fs::File out;
+  if (size == 0 || out.open(file, plat::fs::File::Mode::Create)) return -1;
+  const auto t0 = std::chrono::steady_clock::now();
+  bool ok = true;
+  for (std::uint64_t left = size; left > 0 && ok;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+    ok = !out.write(block.data(), n);
+    left -= n;
+  }
+  const double seconds = secondsSince(t0);
+  out.close();
+  std::error_code ec;
+  fs::remove(file, ec);
+  return ok ? seconds : -1;
+}
+
 // Both renderings of every recording with the installer's own stretch, on
 // every core at once, the recordings in memory: what no installation of
 // the packet goes below here. Its time in ms, -1 when a rendering fails.
@@ -319,9 +347,10 @@ double renderAlone(const Fixture& f) {
 
 // The installer and the tools on one packet, `rounds` times in turn.
 struct Rounds {
-  std::vector<double> ours, tools, peaks, unpacks;
+  std::vector<double> ours, tools, peaks, unpacks, writes;
   std::vector<double> fixed, empty;  // first rendering thread, and an empty process's main, from the fork
   std::size_t installed = 0;          // the hash of the first installation's content file
+  std::uint64_t contentBytes = 0;     // its size
   bool sameBytes = true;              // every installation wrote the same content file
   bool ok = true;
 };
@@ -346,7 +375,7 @@ Rounds installAndTools(const Fixture& f, int rounds) {
     std::string bytes;
     r.ok = r.ok && !plat::fs::readFile(content, bytes);
     const std::size_t hash = std::hash<std::string>{}(bytes);
-    if (r.installed == 0) r.installed = hash;
+    if (r.installed == 0) r.installed = hash, r.contentBytes = bytes.size();
     else r.sameBytes = r.sameBytes && hash == r.installed;
     std::error_code ec;
     fs::remove(content, ec);
@@ -370,6 +399,9 @@ Rounds installAndTools(const Fixture& f, int rounds) {
     const double unpack = unpackAlone(f);
     r.ok = unpack >= 0;
     r.unpacks.push_back(unpack * 1000);
+    const double write = writeAlone(r.contentBytes);
+    r.ok = r.ok && write >= 0;
+    r.writes.push_back(write * 1000);
   }
   return r;
 }
@@ -390,16 +422,18 @@ void BM_InstallVsParallelTools(benchmark::State& state) {
           r.ok ? "the installations wrote different content files" : "an installation or a tool failed";
       return fig;
     }
-    const double a = median(r.ours), b = median(r.tools), u = median(r.unpacks);
+    const double a = median(r.ours), b = median(r.tools), u = median(r.unpacks), w = median(r.writes);
     const double render = renderAlone(f);
     fig[0].value = b > 0 ? a / b : 0;
     char d[512];
     std::snprintf(d, sizeof d,
                   "the aim %.2f %s; installer %.0f ms, %d-way tools %.0f ms, medians of %d alternated runs; what "
                   "no installation here goes below: unpacking the tail alone %.0f ms (%.3f of the tools' time), "
-                  "both renderings of every recording on every core alone %.0f ms (%.3f)",
+                  "both renderings of every recording on every core alone %.0f ms (%.3f), writing the content "
+                  "file's %.0f MB into a new file alone %.0f ms (%.3f)",
                   timeAim, fig[0].value <= timeAim ? "reached" : "not reached", a, kToolJobs, b, kRounds, u,
-                  b > 0 ? u / b : 0, render, b > 0 ? render / b : 0);
+                  b > 0 ? u / b : 0, render, b > 0 ? render / b : 0, static_cast<double>(r.contentBytes) / 1e6, w,
+                  b > 0 ? w / b : 0);
     fig[0].details = d;
     fig[1].value = *std::max_element(r.peaks.begin(), r.peaks.end());
     fig[1].details = "the highest peak resident set of " + std::to_string(r.peaks.size()) + " installations";

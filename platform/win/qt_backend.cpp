@@ -22,6 +22,7 @@
 #include <optional>
 
 #include "platform/ui/pasted_text.h"
+#include "platform/ui/screen_point.h"
 #include "platform/win/edit.h"
 #include "platform/win/gdi_qt.h"
 #include "platform/win/window.h"
@@ -277,9 +278,13 @@ LayerView::~LayerView() = default;
 
 void LayerView::setLayerWindow(HWND top) { hwnd_ = top; update(); }
 
+POINT LayerView::layerPoint(const QPointF& local) const {
+  return screenPoint(QPointF(ui::screenPoint(this, QPoint(0, 0))) + local);
+}
+
 void LayerView::syncGeometry() {
   if (!hosted_ || !IsWindow(hwnd_)) return;
-  QPoint g = mapToGlobal(QPoint(0, 0));
+  const QPoint g = ui::screenPoint(this, QPoint(0, 0));
   RECT r;
   GetWindowRect(hwnd_, &r);
   if (r.left != g.x() || r.top != g.y() || r.right - r.left != width() || r.bottom - r.top != height())
@@ -307,7 +312,10 @@ void LayerView::mouse(QSinglePointEvent* e, bool down) {
     case Qt::MiddleButton: button = 3; break;
     default: button = 0; break;
   }
-  injectMouse(hwnd_, screenPoint(e->globalPosition()), button, button ? down : false);
+  // The event's place in this view, not its place on the screen: the
+  // window's place counts the same way as the windows of the layer were
+  // placed (see syncGeometry), so a press lands on the window under it.
+  injectMouse(hwnd_, layerPoint(e->position()), button, button ? down : false);
   e->accept();
 }
 
@@ -319,12 +327,13 @@ void LayerView::mouseMoveEvent(QMouseEvent* e) { mouse(e, false); }
 
 void LayerView::wheelEvent(QWheelEvent* e) {
   if (!IsWindow(hwnd_)) return;
+  syncGeometry();
   syncModifiers(e->modifiers());
   // The button state goes into the message's key flags.
   setKeyState(VK_LBUTTON, (e->buttons() & Qt::LeftButton) != 0);
   setKeyState(VK_RBUTTON, (e->buttons() & Qt::RightButton) != 0);
   setKeyState(VK_MBUTTON, (e->buttons() & Qt::MiddleButton) != 0);
-  injectWheel(hwnd_, screenPoint(e->globalPosition()), e->angleDelta().y());
+  injectWheel(hwnd_, layerPoint(e->position()), e->angleDelta().y());
   e->accept();
 }
 
@@ -403,14 +412,16 @@ HWND editForDrop(POINT pt) {
 void LayerView::dragEnterEvent(QDragEnterEvent* e) { dragMoveEvent(e); }
 
 void LayerView::dragMoveEvent(QDragMoveEvent* e) {
-  if (IsWindow(hwnd_) && ui::CarriesText(e->mimeData()) && editForDrop(screenPoint(mapToGlobal(e->position()))))
+  syncGeometry();
+  if (IsWindow(hwnd_) && ui::CarriesText(e->mimeData()) && editForDrop(layerPoint(e->position())))
     e->acceptProposedAction();
   else
     e->ignore();
 }
 
 void LayerView::dropEvent(QDropEvent* e) {
-  const POINT pt = screenPoint(mapToGlobal(e->position()));
+  syncGeometry();
+  const POINT pt = layerPoint(e->position());
   HWND edit = IsWindow(hwnd_) ? editForDrop(pt) : nullptr;
   const std::optional<QString> text = ui::PastedText(e->mimeData(), ui::TextLines::Join);
   if (!edit || !text) {

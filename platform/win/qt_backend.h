@@ -54,6 +54,9 @@ class LayerView : public QWidget {
 
  private:
   void mouse(QSinglePointEvent* e, bool down);
+  // A point of this view on the layer's screen, as syncGeometry places the
+  // layer window.
+  POINT layerPoint(const QPointF& local) const;
   HWND hwnd_ = nullptr;
 };
 

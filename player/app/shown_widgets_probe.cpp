@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 
+#include "platform/ui/screen_point.h"
 #include "platform/ui/test_mode.h"
 #include "shared/buttons/button_host.h"
 #include "player/shell/main_frame.h"
@@ -57,7 +58,9 @@ std::string format(const Line& l) {
          escaped(l.text) + "\t" + escaped(l.extra) + "\n";
 }
 
-QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+using plat::ui::screenPoint;
+
+QRect globalRect(const QWidget* w) { return QRect(screenPoint(w, QPoint(0, 0)), w->size()); }
 
 QString stateOf(const QWidget* w, bool checked) {
   QString s;
@@ -88,7 +91,7 @@ QString characterDetails(const QTextEdit* edit) {
     next.setPosition(i + 1);
     const QRect n = edit->cursorRect(next);
     const int x = n.top() == r.top() && n.left() > r.left() ? (r.left() + n.left()) / 2 : r.left() + 2;
-    const QPoint g = edit->viewport()->mapToGlobal(QPoint(x, r.center().y()));
+    const QPoint g = screenPoint(edit->viewport(), QPoint(x, r.center().y()));
     places += QString("%1,%2 ").arg(g.x()).arg(g.y());
   }
   return marks + u' ' + places.trimmed();
@@ -114,7 +117,7 @@ void logWidget(const QWidget* w, const QString& window, std::string& out) {
     for (int i = 0; i < list->count(); ++i) {
       const QListWidgetItem* item = list->item(i);
       const QRect r = list->visualItemRect(item);
-      out += format({"list entry", window, QRect(list->viewport()->mapToGlobal(r.topLeft()), r.size()),
+      out += format({"list entry", window, QRect(screenPoint(list->viewport(), r.topLeft()), r.size()),
                      item->isSelected() ? "c" : "-", nameOf(w), item->text(), {}});
     }
   } else if (const auto* tree = qobject_cast<const QTreeWidget*>(w)) {
@@ -125,7 +128,7 @@ void logWidget(const QWidget* w, const QString& window, std::string& out) {
       for (const QTreeWidgetItem* p = item->parent(); p != nullptr; p = p->parent()) shows = shows && p->isExpanded();
       if (!shows) continue;
       const QRect r = tree->visualItemRect(item);
-      out += format({"list entry", window, QRect(tree->viewport()->mapToGlobal(r.topLeft()), r.size()),
+      out += format({"list entry", window, QRect(screenPoint(tree->viewport(), r.topLeft()), r.size()),
                      item == tree->currentItem() ? "c" : "-", nameOf(w), item->text(0), {}});
     }
   } else if (const auto* menu = qobject_cast<const QMenu*>(w)) {
@@ -134,7 +137,7 @@ void logWidget(const QWidget* w, const QString& window, std::string& out) {
       const QRect r = menu->actionGeometry(const_cast<QAction*>(a));
       // The entry that the arrows have reached is named "active"; one that
       // opens a submenu says so.
-      out += format({"menu entry", window, QRect(menu->mapToGlobal(r.topLeft()), r.size()),
+      out += format({"menu entry", window, QRect(screenPoint(menu, r.topLeft()), r.size()),
                      a->isEnabled() ? (a->isChecked() ? "c" : "-") : "d",
                      a == menu->activeAction() ? QStringLiteral("active") : QString(), a->text(),
                      a->menu() != nullptr ? QStringLiteral("submenu") : QString()});

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "platform/ui/screen_point.h"
 #include "player/shell/panels.h"
 #include "player/shell/play_commands.h"
 
@@ -16,7 +17,7 @@ int ShowSpeedPopup(QWidget* host, const COrv_AudioPanel& panel, const std::vecto
   if (host != nullptr && panel.GetSpeedButtonId() != 0) {
     // The panel's window lies at the host's top-left corner.
     const plat::win::RECT r = panel.GetButtonRect(panel.GetSpeedButtonId());
-    at = host->mapToGlobal(QPoint(r.right, r.bottom + 1));
+    at = plat::ui::screenPoint(host, QPoint(r.right, r.bottom + 1));
   }
   const QAction* chosen = menu.exec(at);
   return chosen != nullptr ? chosen->data().toInt() : 0;

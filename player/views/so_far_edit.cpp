@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ui/screen_point.h"
 #include "player/views/pane_pictures.h"
 #include "player/views/text_format_qt.h"
 #include "shared/language/orv_language.h"
@@ -329,7 +330,7 @@ void COrv_SoFarEdit::leftClick(QPoint p, Qt::KeyboardModifiers mods) {
           which.push_back(orv::TextPaneDocument::kGoToCurrentPage);
         }
         if (entries.empty()) return;
-        const int chosen = m_menu ? m_menu(entries, viewport()->mapToGlobal(p)) : 0;
+        const int chosen = m_menu ? m_menu(entries, plat::ui::screenPoint(viewport(), p)) : 0;
         if (chosen >= 1 && chosen <= static_cast<int>(which.size()))
           m_doc->GoToGrammar(which[static_cast<std::size_t>(chosen - 1)]);
       }
@@ -360,7 +361,7 @@ void COrv_SoFarEdit::grammarMenu(int word) {
     titles.resize(static_cast<std::size_t>(Model::kMaxGrammarTitles));
   m_grammarWord = word;
   const QRect r = WordRect(word);
-  const int chosen = m_menu ? m_menu(titles, viewport()->mapToGlobal(r.bottomLeft())) : 0;
+  const int chosen = m_menu ? m_menu(titles, plat::ui::screenPoint(viewport(), r.bottomLeft())) : 0;
   const int remembered = m_grammarWord;
   m_grammarWord = 0;
   if (chosen >= 1 && chosen <= static_cast<int>(titles.size()))

@@ -8,6 +8,7 @@
 #include <QResizeEvent>
 #include <cstdlib>
 
+#include "platform/ui/screen_point.h"
 #include "shared/buttons/orv_button.h"
 
 CViewExSplitWnd::CViewExSplitWnd(Qt::Orientation orientation, QWidget* parent) : QSplitter(orientation, parent) {
@@ -25,8 +26,8 @@ int CViewExSplitWnd::OffsetInFrame(const QWidget* window) {
       break;
     }
   }
-  const int top = window->mapToGlobal(QPoint(0, 0)).y();
-  const int frameTop = frame != nullptr ? frame->mapToGlobal(QPoint(0, 0)).y() : window->window()->frameGeometry().top();
+  const int top = plat::ui::screenPoint(window, QPoint(0, 0)).y();
+  const int frameTop = frame != nullptr ? plat::ui::screenPoint(frame, QPoint(0, 0)).y() : window->window()->frameGeometry().top();
   return std::abs(top - frameTop);
 }
 

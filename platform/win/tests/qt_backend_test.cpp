@@ -565,6 +565,55 @@ TEST_F(QtLayer, HostedControlTakesPartInTheDialog) {
   EXPECT_EQ(HIWORD(commands[0]), 1);
 }
 
+// Right after a window manager has placed a dialog, Qt's mapping to the
+// screen may still count from the screen's corner while the pointer's
+// events bring the screen place the X server knows. A press lands on the
+// control under its place in the view either way.
+TEST_F(QtLayer, APressInAHostedControlLandsThereWhateverScreenPlaceTheEventCarries) {
+  QDialog dlg;
+  auto* layout = new QVBoxLayout(&dlg);
+  auto* host = new HostWidget(&dlg);
+  layout->addWidget(host);
+  std::vector<WPARAM> commands;
+  host->setHandler([&](UINT m, WPARAM w, LPARAM, LRESULT* r) {
+    if (m != WM_COMMAND) return false;
+    commands.push_back(w);
+    *r = 0;
+    return true;
+  });
+  HWND ctl = CreateWindowEx(0, "TestCtl", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host->hostWindow(),
+                            reinterpret_cast<HMENU>(42), nullptr, nullptr);
+  ASSERT_TRUE(ctl);
+  dlg.resize(200, 160);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QApplication::processEvents();
+  // Each press elsewhere in the control (which fills the host), so that
+  // none makes a double click with the one before.
+  const struct {
+    QPoint off, at;
+  } cases[] = {{{0, 0}, {5, 5}}, {{279, 120}, {25, 15}}, {-host->mapToGlobal(QPoint(0, 0)), {45, 25}}};
+  for (const auto& c : cases) {
+    const QPoint off = c.off;
+    const QPointF local(c.at);
+    SCOPED_TRACE(QString("screen place off by %1,%2").arg(off.x()).arg(off.y()).toStdString());
+    commands.clear();
+    g_seen.clear();
+    const QPointF global = QPointF(host->mapToGlobal(local.toPoint()) + off);
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(host, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(host, &release);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(LOWORD(commands[0]), 42);
+    const std::vector<Seen> down = seenOf(WM_LBUTTONDOWN);
+    ASSERT_EQ(down.size(), 1u);
+    EXPECT_EQ(down[0].h, ctl);
+    EXPECT_EQ(GET_X_LPARAM(down[0].l), c.at.x());
+    EXPECT_EQ(GET_Y_LPARAM(down[0].l), c.at.y());
+  }
+}
+
 TEST_F(QtLayer, TabLeavesTheHostedControlForTheNextWidgetAndEscapeCancels) {
   QDialog dlg;
   auto* layout = new QVBoxLayout(&dlg);
