@@ -26,10 +26,10 @@
 // which the installer must do from the first byte to the last before its
 // last recording can be rendered; the time of both renderings of every
 // recording on every core with the recordings in memory; and the time to
-// write as many bytes as the content file holds into a new file, on one
-// thread as every writer of one file is (the system takes each file's
-// writes one at a time), none of which can start before the first
-// recording is rendered.
+// write as many bytes as the content file holds into a new file and onto
+// the disk, on one thread as every writer of one file is (the system takes
+// each file's writes one at a time), none of which can start before the
+// first recording is rendered.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -77,15 +77,17 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kRate = 22050;
 // The aim against the tools is 0.5 (0.55 for 10 Echomarks, where the fixed
 // cost weighs more). The installer is not shown to reach it everywhere: on
-// a quiet 8-core machine it stands at about 0.55 for 30 x 126 s and 0.6 for
-// 10 x 42 s. Its workers stay busy from the first recording unpacked to the
-// last; what is left is the floors shown beside the figure. For the large
-// packets it is the content file's writing: on a machine whose memory is
-// new to the system's file cache, writing it alone takes 0.4 of the tools'
-// time and more, and it cannot start before the first recording is
-// rendered. For 10 x 42 s it is the unpacking, then the last recording's
-// rendering after it. The guard holds the installer where it is, so that it
-// cannot get slower unseen, and each line names the aim beside it.
+// a quiet 8-core machine it stands at about 0.55-0.6 for 30 x 126 s and 0.6
+// for 10 x 42 s. Its workers stay busy from the first recording unpacked to
+// the last; what is left is the floors shown beside the figure, and the
+// machine's memory. For the large packets the content file's writing bounds
+// it: one thread writes it, after the first recording is rendered, and on a
+// virtual machine that hands the memory it has freed back to its host, each
+// page of the file cache taken afresh costs about 10 us, so that the 500 MB
+// take that thread about 1 s in one run and 0.2 s in the next (the figure
+// is a median of three). For 10 x 42 s it is the unpacking, then the last
+// recording's rendering after it. The guard holds the installer where it
+// is, so that it cannot get slower unseen, and each line names the aim.
 constexpr double kTimeAim = 0.5;
 constexpr double kShortTimeAim = 0.55;
 constexpr double kTimeLimit = 0.7;
@@ -299,8 +301,9 @@ double unpackAlone(const Fixture& f) {
 using benchguard::median;
 
 // Writes `size` bytes into a new file beside the fixtures, in blocks of
-// 16 MiB on one thread, as the installer writes its content file; its time,
-// or a negative one when a write fails.
+// 16 MiB on one thread, and onto the disk, as the installer writes its
+// content file before it puts it in place; its time, or a negative one when
+// a write fails.
 double writeAlone(std::uint64_t size) {
   const fs::path file = benchFolder() / "write_alone.bin";
   const std::string block(std::size_t{16} << 20, '\x5a');
@@ -313,6 +316,7 @@ double writeAlone(std::uint64_t size) {
     ok = !out.write(block.data(), n);
     left -= n;
   }
+  ok = ok && !out.sync();
   const double seconds = secondsSince(t0);
   out.close();
   std::error_code ec;
@@ -430,7 +434,7 @@ void BM_InstallVsParallelTools(benchmark::State& state) {
                   "the aim %.2f %s; installer %.0f ms, %d-way tools %.0f ms, medians of %d alternated runs; what "
                   "no installation here goes below: unpacking the tail alone %.0f ms (%.3f of the tools' time), "
                   "both renderings of every recording on every core alone %.0f ms (%.3f), writing the content "
-                  "file's %.0f MB into a new file alone %.0f ms (%.3f)",
+                  "file's %.0f MB into a new file and onto the disk alone %.0f ms (%.3f)",
                   timeAim, fig[0].value <= timeAim ? "reached" : "not reached", a, kToolJobs, b, kRounds, u,
                   b > 0 ? u / b : 0, render, b > 0 ? render / b : 0, static_cast<double>(r.contentBytes) / 1e6, w,
                   b > 0 ? w / b : 0);

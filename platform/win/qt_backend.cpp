@@ -194,11 +194,6 @@ void syncModifiers(Qt::KeyboardModifiers m) {
   setKeyState(VK_MENU, (m & Qt::AltModifier) != 0);
 }
 
-POINT screenPoint(const QPointF& global) {
-  QPoint p = global.toPoint();
-  return {p.x(), p.y()};
-}
-
 }  // namespace
 
 namespace detail {
@@ -279,7 +274,11 @@ LayerView::~LayerView() = default;
 void LayerView::setLayerWindow(HWND top) { hwnd_ = top; update(); }
 
 POINT LayerView::layerPoint(const QPointF& local) const {
-  return screenPoint(QPointF(ui::screenPoint(this, QPoint(0, 0))) + local);
+  // The view shows the layer window from its top-left corner.
+  RECT r{};
+  GetWindowRect(hwnd_, &r);
+  const QPoint at = local.toPoint();
+  return {r.left + at.x(), r.top + at.y()};
 }
 
 void LayerView::syncGeometry() {
@@ -312,9 +311,9 @@ void LayerView::mouse(QSinglePointEvent* e, bool down) {
     case Qt::MiddleButton: button = 3; break;
     default: button = 0; break;
   }
-  // The event's place in this view, not its place on the screen: the
-  // window's place counts the same way as the windows of the layer were
-  // placed (see syncGeometry), so a press lands on the window under it.
+  // The event's place in this view, not its place on the screen (which Qt
+  // and the layer may count differently, see syncGeometry): a press lands
+  // on the window under it.
   injectMouse(hwnd_, layerPoint(e->position()), button, button ? down : false);
   e->accept();
 }

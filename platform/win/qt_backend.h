@@ -54,8 +54,8 @@ class LayerView : public QWidget {
 
  private:
   void mouse(QSinglePointEvent* e, bool down);
-  // A point of this view on the layer's screen, as syncGeometry places the
-  // layer window.
+  // A point of this view in the layer's screen coordinates: as far from the
+  // layer window's corner as from the view's.
   POINT layerPoint(const QPointF& local) const;
   HWND hwnd_ = nullptr;
 };

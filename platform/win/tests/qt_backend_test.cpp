@@ -497,6 +497,16 @@ TEST_F(QtLayer, APopupShowsWithoutTakingTheFocus) {
   EXPECT_FALSE(view->isVisible());
 }
 
+// The WM_COMMANDs that reach the host's handler, in `commands`.
+void recordCommands(HostWidget& host, std::vector<WPARAM>& commands) {
+  host.setHandler([&commands](UINT m, WPARAM w, LPARAM, LRESULT* r) {
+    if (m != WM_COMMAND) return false;
+    commands.push_back(w);
+    *r = 0;
+    return true;
+  });
+}
+
 TEST_F(QtLayer, HostedControlTakesPartInTheDialog) {
   QDialog dlg;
   auto* layout = new QVBoxLayout(&dlg);
@@ -508,12 +518,7 @@ TEST_F(QtLayer, HostedControlTakesPartInTheDialog) {
   layout->addWidget(host);
   layout->addWidget(ok);
   std::vector<WPARAM> commands;
-  host->setHandler([&](UINT m, WPARAM w, LPARAM, LRESULT* r) {
-    if (m != WM_COMMAND) return false;
-    commands.push_back(w);
-    *r = 0;
-    return true;
-  });
+  recordCommands(*host, commands);
   HWND ctl = CreateWindowEx(0, "TestCtl", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10,
                             host->hostWindow(), reinterpret_cast<HMENU>(42), nullptr, nullptr);
   ASSERT_TRUE(ctl);
@@ -575,12 +580,7 @@ TEST_F(QtLayer, APressInAHostedControlLandsThereWhateverScreenPlaceTheEventCarri
   auto* host = new HostWidget(&dlg);
   layout->addWidget(host);
   std::vector<WPARAM> commands;
-  host->setHandler([&](UINT m, WPARAM w, LPARAM, LRESULT* r) {
-    if (m != WM_COMMAND) return false;
-    commands.push_back(w);
-    *r = 0;
-    return true;
-  });
+  recordCommands(*host, commands);
   HWND ctl = CreateWindowEx(0, "TestCtl", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, host->hostWindow(),
                             reinterpret_cast<HMENU>(42), nullptr, nullptr);
   ASSERT_TRUE(ctl);
