@@ -153,7 +153,9 @@ TEST_F(Dismissal, TheRemoveQuestionKeepsTheBookUntilYes) {
     for (int y = 0; y < shot.height(); ++y)
       for (int x = 0; x < shot.width(); ++x) {
         const QColor c = shot.pixelColor(x, y);
-        near += std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue()) < 40;
+        const int distance =
+            std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue());
+        near += distance < 40 ? 1 : 0;
       }
     EXPECT_GT(near, 60) << "pictures of colour " << colour;
   }
