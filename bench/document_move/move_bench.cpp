@@ -33,6 +33,7 @@ class StubRich : public TvRichTextView {
 class StubPad : public TvScratchPadView {
   void LoadButtonTexts() override {}
   void ApplyFormat(bool) override {}
+  bool TakeUncheckedText(std::string&) override { return false; }
 };
 class StubSoFar : public TvSoFarView {
   void UpdateButtonStates() override {}

@@ -580,6 +580,13 @@ DispatchResult ListBoxDispatch(LbxInstance* inst, HWND hwnd, UINT msg, WPARAM wP
     case kMsgGetProperty:
     case kMsgGetPropertyAlias:
       return val(propertyGet(inst, hwnd, wParam, lParam));
+    case kMsgSetRowPictures: {  // lParam: props::RowPictures
+      const auto* block = reinterpret_cast<const props::RowPictures*>(lParam);
+      if (!block || (block->count > 0 && !block->pictures)) return val(-1);
+      const LRESULT r = propertySetRowPictures(inst, block->row, block->firstColumn, block->pictures, block->count);
+      if (instanceOf(hwnd) == inst) lookChanged(inst, hwnd);
+      return val(r);
+    }
     case kMsgSetValueBlock:  // wParam: the position; lParam: the block (listctl/state/saved_state.h)
       return val(state::setValueBlock(inst, wParam, lParam));
     case kMsgRecomputeMetrics:

@@ -34,7 +34,7 @@ inline constexpr UINT kMsgGetFrame = 0x465, kMsgSetFrame = 0x466, kMsgPaintFrame
                       kMsgRecomputeMetrics = 0x60C, kMsgResize = 0x60D, kMsgSetValueBlock = 0x60E,
                       kMsgGetNotifyTarget = 0x610, kMsgSetNotifyTarget = 0x611,
                       kMsgDrawRequest = 0x612, kMsgCurrentText = 0x613, kMsgCurrentTextLength = 0x614,
-                      kMsgColumnsChanged = 0x615, kMsgSetOwnerValue = 0x617,
+                      kMsgColumnsChanged = 0x615, kMsgSetRowPictures = 0x616, kMsgSetOwnerValue = 0x617,
                       kMsgTipQuery1 = 0x771, kMsgTipQuery2 = 0x772;
 
 // Notifications to the notify target (wParam: the control identifier).

@@ -6,6 +6,7 @@
 
 #include "listctl/core/dispatch.h"
 #include "listctl/core/lbx_instance.h"
+#include "listctl/core/messages.h"
 #include "platform/win/window.h"
 
 namespace pw = plat::win;
@@ -128,7 +129,11 @@ LINDRA_EXPORT_ALIASES(LINDRA_DEFINE_ALIAS)
 
 pw::LRESULT lindra::props::SetRowPictures(pw::HWND hwnd, std::int32_t row, std::int32_t firstColumn,
                                           const PictureBlock* pictures, std::int32_t count) {
-  LbxInstance* inst = instanceOf(hwnd);
-  if (!inst || (count > 0 && !pictures)) return -1;
-  return propertySetRowPictures(inst, row, firstColumn, pictures, count);
+  // The message carries a pointer: only a list may have it.
+  char name[64] = {};
+  if ((count > 0 && !pictures) || !pw::IsWindow(hwnd) || pw::GetClassName(hwnd, name, sizeof name) == 0 ||
+      std::strcmp(name, kListClass) != 0)
+    return -1;
+  RowPictures block{row, firstColumn, pictures, count};
+  return pw::SendMessage(hwnd, kMsgSetRowPictures, 0, reinterpret_cast<pw::LPARAM>(&block));
 }

@@ -125,8 +125,18 @@ LINDRA_EXPORT_ALIASES(LINDRA_DECLARE_ALIAS)
 
 namespace lindra::props {
 
+// lParam of the message behind SetRowPictures.
+struct RowPictures {
+  std::int32_t row;
+  std::int32_t firstColumn;
+  const PictureBlock* pictures;
+  std::int32_t count;
+};
+
 // Not one of the library's exports: a call for the programs that hold the
-// list code itself. The pictures of `count` cells of item `row`, from
+// list code itself. It reaches the list through a message, as the exports
+// do, so it serves a list that the loaded library made as well as one of
+// the program's own copy of the code. The pictures of `count` cells of item `row`, from
 // column position `firstColumn` on, in one call: the same as ListApplyTo 12
 // and Row `row`, then Col and Picture for each cell in turn (an all-zero
 // block clears the cell's picture), with the same current row, column and

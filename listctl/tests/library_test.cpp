@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "listctl/core/messages.h"
+#include "listctl/props/exports.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -58,6 +60,42 @@ TEST(LindraLibrary, LoadRegistersTheClassesOnceAndUnloadRemovesThem) {
   dlclose(first);
   ASSERT_EQ(dlopen(LINDRA_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
   EXPECT_EQ(classesPresent(), 0);
+}
+
+// The player loads the library and makes its lists from it, while its own
+// code holds a copy of the list code: a row's pictures set from that copy
+// land in the list the library made, as every export's call does.
+TEST(LindraLibrary, ARowsPicturesSetFromTheProgramsCopyReachAListTheLibraryMade) {
+  plat::win::test::reset();
+  void* lib = dlopen(LINDRA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  plat::win::HWND list = plat::win::CreateWindow("nwListBox3230", "", 0, 0, 0, 200, 100, nullptr, nullptr,
+                                                 nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  for (const char* t : {"Alpha", "Beta"})
+    plat::win::SendMessage(list, lindra::LB_ADDSTRING, 0, reinterpret_cast<plat::win::LPARAM>(t));
+  ASSERT_EQ(LC_SetColumns(list, 3), 0);
+  const lindra::props::PictureBlock blocks[] = {{1, 0, 0x1111, 0, 0}, {1, 0, 0x2222, 0, 0}};
+  EXPECT_EQ(lindra::props::SetRowPictures(list, 1, 1, blocks, 2), 0);
+  for (int col : {1, 2}) {
+    SCOPED_TRACE(col);
+    LC_SetListApplyTo(list, 12);
+    LC_SetRow(list, 1);
+    LC_SetCol(list, static_cast<std::int16_t>(col));
+    std::uint16_t type = 0, kind = 9;
+    std::uint32_t value = 0, attribute = 9;
+    EXPECT_EQ(LC_GetPicture(list, &type, &kind, &value, sizeof value, &attribute), 0);
+    EXPECT_EQ(value, blocks[col - 1].value);
+    EXPECT_EQ(type, 1);
+  }
+  // A window of another class never gets the pointer the call carries.
+  plat::win::HWND other = plat::win::CreateWindow("nwComboBox3230", "", 0, 0, 0, 50, 50, nullptr, nullptr,
+                                                  nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(lindra::props::SetRowPictures(other, 0, 0, blocks, 1), -1);
+  plat::win::DestroyWindow(other);
+  plat::win::DestroyWindow(list);
+  dlclose(lib);
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ void quitOnTerminationSignals(QCoreApplication& app) {
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGINT, &action, nullptr);
+  // SIGHUP is what a program started from a terminal gets when the
+  // terminal closes: its learner's work is saved as on any other end.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
 int runMainLoop(QCoreApplication& app) {

@@ -1,6 +1,6 @@
 #pragma once
-// SIGTERM and SIGINT end a program's Qt event loop as a closed main window
-// does, so that its shut-down (marks, working copies, settings) still runs.
+// SIGTERM, SIGINT and SIGHUP (the terminal it was started from closed) end
+// a program's Qt event loop as a closed main window does, so that its shut-down (marks, working copies, settings) still runs.
 // The signal handler only writes a byte to a socket; the event loop reads
 // it and quits.
 //

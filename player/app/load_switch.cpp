@@ -16,6 +16,7 @@
 #include "platform/fs/file_ops.h"
 #include "platform/text/shown_text.h"
 #include "platform/ui/message_box.h"
+#include "player/book/book_file_writer.h"
 #include "player/book/book_info.h"
 #include "player/env/environment.h"
 #include "player/env/msg_box.h"
@@ -104,6 +105,14 @@ bool refuse(const std::string& file, int reason) { return refuseWith(file, COrv_
 bool refuse(const std::string& file, const BookInstaller& services, int fallback) {
   const std::string why = services.FailureReason();
   return why.empty() ? refuse(file, fallback) : refuseWith(file, why);
+}
+
+// A copy that failed, with the system's reason: a full disk as such.
+bool refuseCopy(const std::string& file, std::error_code ec) {
+  const COrv_Language lang;
+  const int fault = COrv_BookFileWriter::WriteFaultMessage(ec);
+  return refuseWith(file, lang.LoadString(kStrCannotCopy) + ": " +
+                              (fault == COrv_BookFileWriter::kMsgNoSpace ? lang.LoadString(fault) : ec.message()));
 }
 
 // Names of the suite's own files, which an indirection name never is (the
@@ -300,7 +309,8 @@ bool loadFromCommandLine(COrv_CommandLineInfo& cmd, LoadSwitchServices& services
   if (!services.CheckFormat(source)) return refuse(named, services, badFormat);
   OwnCopies copies(folders.installFolder);
   fs::path load = folders.installFolder / name;
-  if (!sameFile(source, load) && copies.copy(source, load)) return refuse(named, kStrCannotCopy);
+  if (!sameFile(source, load))
+    if (const std::error_code ec = copies.copy(source, load)) return refuseCopy(named, ec);
   cmd.m_strLoadFile = load.string();
   // The boxes of the readers and the installer name the user's file.
   const orv::ShownFileName shownCopy(load.string(), named);

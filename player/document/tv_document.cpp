@@ -431,6 +431,7 @@ void COrv_TvDocument::OnCloseDocument() {
     host->HideViewWindows();
     host->ResetSpeedButton();
   }
+  takeUncheckedText();
   m_player.DetachNotify();
   m_player.Stop();
   m_voice.DeleteAllSlotFiles();
@@ -471,6 +472,16 @@ bool COrv_TvDocument::loadInto(COrv_InfoBundle& bundle, unsigned n, int kinds) {
   return m_book.LoadQuoteInfo(bundle, static_cast<int>(n), m_origLanguage, kinds) == 1;
 }
 
+void COrv_TvDocument::takeUncheckedText() {
+  // A copy: a pane may detach itself meanwhile.
+  const std::vector<TvDocumentView*> views = m_views;
+  std::string text;
+  for (TvDocumentView* view : views)
+    if (view->ViewKind() == TvDocumentView::kScratchPad &&
+        static_cast<TvScratchPadView*>(view)->TakeUncheckedText(text))
+      CheckUserText(text, false);
+}
+
 void COrv_TvDocument::saveCurrentQuote() {
   if (!validQuote(m_current)) return;
   const int n = static_cast<int>(m_current);
@@ -497,6 +508,8 @@ std::uint32_t COrv_TvDocument::firstVisitBits(const COrv_QuoteInfo& info, const 
 
 bool COrv_TvDocument::GoToQuote(unsigned n, bool showIntroduction, bool full) {
   if (!validQuote(n)) return false;
+  // What the learner typed last belongs to the Echomark being left.
+  takeUncheckedText();
   WaitCursor wait(m_services.host);
 
   // The Echomark is read into the spare bundle first: when that fails the
@@ -752,6 +765,7 @@ bool COrv_TvDocument::RecheckUserText(bool feedback) {
 }
 
 bool COrv_TvDocument::CorrectWord(int n) {
+  takeUncheckedText();
   const bool done = m_quoteInfo.CorrectWord(n);
   RefreshViews(kRefreshScratchPad);
   RecheckUserText(true);
@@ -759,6 +773,7 @@ bool COrv_TvDocument::CorrectWord(int n) {
 }
 
 bool COrv_TvDocument::AppendWord(int n) {
+  takeUncheckedText();
   const bool done = m_quoteInfo.AppendWord(n);
   RefreshViews(kRefreshScratchPad);
   RecheckUserText(true);
@@ -767,6 +782,8 @@ bool COrv_TvDocument::AppendWord(int n) {
 
 int COrv_TvDocument::SetWordMark(int n, std::uint32_t mark, unsigned flags) {
   if (n < 1 || n > m_quoteInfo.GetWordCount()) return 0;
+  // The word changes the learner's text: what was typed last comes first.
+  if (flags & kWordMarkRefreshPad) takeUncheckedText();
   if (mark == kMarkLazy || mark == kMarkTyped) {
     m_quoteInfo.RemoveUserWord(n);
     m_quoteInfo.SetWordFlag(n, mark, true);
@@ -781,6 +798,7 @@ int COrv_TvDocument::SetWordMark(int n, std::uint32_t mark, unsigned flags) {
 }
 
 bool COrv_TvDocument::CorrectWrongWords() {
+  takeUncheckedText();
   if (!m_quoteInfo.HasWrongWords()) return false;
   std::vector<int> wrong;
   for (int i = 1; i <= m_quoteInfo.GetWordCount(); ++i)

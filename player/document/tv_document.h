@@ -290,6 +290,9 @@ class COrv_TvDocument {
   void playJingle();
   bool setStatusBits(std::uint32_t bits, bool all, bool set);
   void saveCurrentQuote();
+  // Hands the scratch pad's text not yet checked to the current Echomark,
+  // quietly, before the document moves on or changes the learner's text.
+  void takeUncheckedText();
   int setting(int n) const;
   bool validQuote(unsigned n) const { return n >= 1 && n <= m_count; }
   void clearBook();

@@ -13,6 +13,7 @@
 // RemoveView before it goes; the document owns none of them.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // One pane of a Talvane window. ViewKind() is its refresh flag: 8 book
@@ -51,6 +52,10 @@ class TvScratchPadView : public TvDocumentView {
   // With `reload`, takes the document's text format again and applies it
   // to the whole typed text, keeping the selection.
   virtual void ApplyFormat(bool reload) = 0;
+  // Text typed or edited since the last check, which the idle delay has
+  // not handed to the document yet: true with the whole text in `text`,
+  // and it counts as checked from then on.
+  virtual bool TakeUncheckedText(std::string& text) = 0;
 };
 
 // The so-far pane (upper right): the current Echomark word by word.

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/message_box.h"
@@ -85,6 +87,13 @@ class RecordingScratchPad : public TvScratchPadView {
   explicit RecordingScratchPad(Log& log) : log_(log) {}
   void LoadButtonTexts() override { log_.push_back("pad buttons"); }
   void ApplyFormat(bool reload) override { log_.push_back(reload ? "pad format reload" : "pad format"); }
+  // Text a test leaves as typed and not yet checked.
+  std::optional<std::string> unchecked;
+  bool TakeUncheckedText(std::string& text) override {
+    if (!unchecked) return false;
+    text = *std::exchange(unchecked, std::nullopt);
+    return true;
+  }
 
  private:
   Log& log_;

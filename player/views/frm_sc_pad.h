@@ -30,6 +30,7 @@ class COrv_Frm_ScPad : public COrv_PatternView, public TvScratchPadView {
 
   void LoadButtonTexts() override;
   void ApplyFormat(bool reload) override { m_edit->ApplyFormat(reload); }
+  bool TakeUncheckedText(std::string& text) override { return m_edit->TakeUncheckedText(text); }
 
  private:
   COrv_ScPadEdit* m_edit = nullptr;

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <utility>
 
 #include "player/views/text_format_qt.h"
 
@@ -20,6 +21,25 @@ COrv_ScPadEdit::COrv_ScPadEdit(QWidget* parent) : PlainTextPaste<QTextEdit>(pare
   connect(&m_timer, &QTimer::timeout, this, [this] {
     if (!m_formatted) Reformat();
   });
+  // Every edit of the learner's counts, not only typed characters: a cut,
+  // an undo or a word deleted with Ctrl+Backspace clears the formatted flag
+  // and restarts the idle delay, as a typed letter does.
+  connect(this, &QTextEdit::textChanged, this, [this] {
+    if (m_applying || m_checking) return;
+    QString now = toPlainText();
+    if (now == m_seenText) return;
+    m_seenText = std::move(now);
+    m_formatted = false;
+    m_timer.start(m_idleDelay);
+  });
+}
+
+bool COrv_ScPadEdit::TakeUncheckedText(std::string& text) {
+  if (m_formatted || m_checking) return false;
+  m_timer.stop();
+  m_formatted = true;
+  text = toPlainText().toStdString();
+  return true;
 }
 
 void COrv_ScPadEdit::typed(const QString& text) {
@@ -64,6 +84,7 @@ void COrv_ScPadEdit::Reformat() {
   QTextCursor c(document());
   c.setPosition(std::clamp(caret, 0, static_cast<int>(toPlainText().size())));
   setTextCursor(c);
+  m_seenText = toPlainText();
   m_formatted = true;
   m_checking = false;
 }
@@ -71,6 +92,7 @@ void COrv_ScPadEdit::Reformat() {
 void COrv_ScPadEdit::formatAll(int selStart, int selEnd, const QString* newText) {
   // The new text and both formats in one edit: the text is laid out once.
   QTextDocument* doc = document();
+  const bool applying = std::exchange(m_applying, true);
   QTextCursor all(doc);
   all.beginEditBlock();
   all.select(QTextCursor::Document);
@@ -90,6 +112,8 @@ void COrv_ScPadEdit::formatAll(int selStart, int selEnd, const QString* newText)
   sel.setPosition(std::clamp(selStart, 0, size));
   sel.setPosition(std::clamp(selEnd, 0, size), QTextCursor::KeepAnchor);
   setTextCursor(sel);
+  m_seenText = toPlainText();
+  m_applying = applying;
 }
 
 void COrv_ScPadEdit::ApplyFormat(bool reload) {

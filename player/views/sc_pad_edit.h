@@ -32,6 +32,10 @@ class COrv_ScPadEdit : public plat::ui::PlainTextPaste<QTextEdit> {
   // Hands the typed text to the document for checking, then puts the caret
   // back (inside the text as it is after the check).
   void Reformat();
+  // The text when the learner changed it since the last check (typed, cut,
+  // undone, dropped or pasted): true with the text, which then counts as
+  // checked, so that the document keeps it before it moves on.
+  bool TakeUncheckedText(std::string& text);
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -51,4 +55,9 @@ class COrv_ScPadEdit : public plat::ui::PlainTextPaste<QTextEdit> {
   int m_idleDelay = kDefaultIdleDelayMs;
   bool m_formatted = false;
   bool m_checking = false;
+  // Set while the control changes its own text or formats, which is no
+  // edit of the learner's.
+  bool m_applying = false;
+  // The text as last seen, so that a format change is not taken for an edit.
+  QString m_seenText;
 };

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <set>
+#include <system_error>
 #include <string>
 #include <vector>
 
+#include "platform/fs/fault.h"
 #include "platform/testing/test_env.h"
 #include "platform/ui/recording_sink.h"
 #include "player/app/command_line.h"
@@ -160,11 +163,16 @@ TEST_F(LoadSwitch, EveryRefusalIsToldInOneBox) {
     const orv::shell::LoadSwitchFolders& folders;
     std::string file;
     std::string box;
+    int fault = 0;  // of the copy's writes
   } const cases[] = {
       {"missing file", services, folders, (base / "in/none.tpk").string(),
        (base / "in/none.tpk").string() + "\n\nthe file was not found"},
       {"install folder cannot be written", services, unwritable, book.string(),
-       book.string() + "\n\nthe file cannot be copied into the install folder"},
+       book.string() + "\n\nthe file cannot be copied into the install folder: " +
+           std::make_error_code(std::errc::not_a_directory).message()},
+      {"the disk is full", services, folders, book.string(),
+       book.string() + "\n\nthe file cannot be copied into the install folder: There isn't enough free space on the disk",
+       ENOSPC},
       {"install fails without a box", services, folders, book.string(),
        book.string() + "\n\nthe Talvane could not be installed"},
       {"install fails with its own box", ownBox, folders, book.string(), "the installer's own box"},
@@ -175,6 +183,8 @@ TEST_F(LoadSwitch, EveryRefusalIsToldInOneBox) {
     SCOPED_TRACE(c.what);
     sink.clear();
     COrv_CommandLineInfo cmd = parse({"-load", c.file});
+    plat::fs::FaultScope faults;
+    if (c.fault) plat::fs::injectFault(plat::fs::FaultOp::Write, c.folders.installFolder.string(), c.fault, 1000);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(LoadFromCommandLine(cmd, c.services, c.folders));
     const std::string line = testing::internal::GetCapturedStderr();

@@ -1,5 +1,6 @@
-// SIGTERM while the real program waits in a start-up message box (no audio
-// device: "Audio device not available") ends it cleanly and at once. The
+// SIGTERM, SIGINT or SIGHUP (the terminal closed) while the real program
+// waits in a start-up message box (no audio device: "Audio device not
+// available") ends it cleanly and at once, through its own shut-down. The
 // box is a real one, on a display of the test's own (Xvfb).
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <string>
 
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_env.h"
@@ -37,7 +40,9 @@ struct VirtualDisplay {
   }
 };
 
-TEST(OrvexTermination, SigtermDuringAStartUpBoxEndsTheProgram) {
+class OrvexTermination : public ::testing::TestWithParam<int> {};
+
+TEST_P(OrvexTermination, ASignalDuringAStartUpBoxEndsTheProgram) {
   VirtualDisplay x;
   if (x.display.isEmpty()) GTEST_SKIP() << "no Xvfb to show a real box on";
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -57,16 +62,23 @@ TEST(OrvexTermination, SigtermDuringAStartUpBoxEndsTheProgram) {
   EXPECT_FALSE(orvex.waitForFinished(3000));
   ASSERT_EQ(orvex.state(), QProcess::Running);
 
-  ::kill(static_cast<pid_t>(orvex.processId()), SIGTERM);
+  ::kill(static_cast<pid_t>(orvex.processId()), GetParam());
   const bool ended = orvex.waitForFinished(10000);
   if (!ended) {
     orvex.kill();
     orvex.waitForFinished();
   }
-  ASSERT_TRUE(ended) << "SIGTERM was ignored while the box was open";
-  EXPECT_EQ(orvex.exitStatus(), QProcess::NormalExit);
+  ASSERT_TRUE(ended) << "the signal was ignored while the box was open";
+  EXPECT_EQ(orvex.exitStatus(), QProcess::NormalExit) << "killed by the signal, not ended by the program";
   // The start-up ended at the missing device: the program did not run.
   EXPECT_EQ(orvex.exitCode(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, OrvexTermination, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM  ? "Sigterm"
+                                              : info.param == SIGINT ? "Sigint"
+                                                                     : "Sighup");
+                         });
 
 }  // namespace

@@ -862,6 +862,33 @@ TEST_F(Document, WordActions) {
   EXPECT_EQ(around.take().back(), "sound WAVE_TADA");
 }
 
+// Text the learner typed in the scratch pad and the idle delay has not
+// handed over yet belongs to the Echomark it was typed for: a move, a word
+// action and closing the book take it first, quietly, so that nothing
+// typed is lost or lands on another Echomark.
+TEST_F(Document, TextTypedAndNotYetCheckedIsKeptBeforeTheDocumentMovesOn) {
+  ASSERT_TRUE(open());
+  ASSERT_TRUE(doc.CheckUserText("the quick", false));
+  around.pad.unchecked = "the quick brown";
+  ASSERT_TRUE(doc.GoToQuote(2, false, true));
+  EXPECT_EQ(doc.GetStateList().GetText(1), "the quick brown");
+  EXPECT_EQ(doc.GetUserText(), "");
+  // Emptied (cut, undone) before the move: the Echomark keeps no text.
+  around.pad.unchecked = "";
+  ASSERT_TRUE(doc.GoToQuote(1, false, true));
+  EXPECT_EQ(doc.GetStateList().GetText(2), "");
+  EXPECT_EQ(doc.GetUserText(), "the quick brown");
+  EXPECT_FALSE(around.pad.unchecked) << "taken once";
+
+  // A word revealed right after typing keeps the typed word beside it.
+  around.pad.unchecked = "the quick brown fox";
+  around.take();
+  ASSERT_EQ(doc.SetWordMark(2, Doc::kMarkLazy, Doc::kWordMarkRefreshPad), 1);
+  EXPECT_NE(doc.GetUserText().find("fox"), std::string::npos) << doc.GetUserText();
+  const Log log = around.take();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "sound WAVE_TADA"), 0) << "taken quietly";
+}
+
 TEST_F(Document, TextsInTheDialog) {
   ASSERT_TRUE(open());
   EXPECT_TRUE(doc.ShowIntroduction());

@@ -213,6 +213,55 @@ TEST_F(ScratchPad, ABlankChecksAtOnceLettersAfterTheIdleDelay) {
   EXPECT_EQ(doc_.calls.back(), "Check(the cat\n\u00e9,1)");
 }
 
+// Edits by shortcut type no character, yet change the learner's text: each
+// is checked once the learner pauses, as typed letters are, and text not
+// yet checked can be taken once by the document before it moves on.
+TEST_F(ScratchPad, EditsByShortcutAreCheckedAfterTheIdleDelay) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    const char* left;
+  } cases[] = {
+      {"Ctrl+Backspace", {{Qt::Key_Backspace, Qt::ControlModifier}}, "Heute regnet "},
+      {"Ctrl+A, Ctrl+X", {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_X, Qt::ControlModifier}}, ""},
+      {"Ctrl+Home, Ctrl+Delete", {{Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ControlModifier}},
+       "regnet es"},
+      {"Ctrl+Z", {{Qt::Key_Z, Qt::ControlModifier}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pane_.Edit()->clear();
+    QTest::keyClicks(pane_.Edit(), QStringLiteral("Heute regnet es"));
+    QTest::qWait(120);
+    const QString typed = pane_.Edit()->toPlainText();
+    ASSERT_EQ(typed.toStdString(), "Heute regnet es");
+    ASSERT_EQ(doc_.calls.back(), "Check(Heute regnet es,1)");
+    doc_.calls.clear();
+    for (const auto& [key, modifiers] : c.keys) QTest::keyClick(pane_.Edit(), key, modifiers);
+    const QString left = pane_.Edit()->toPlainText();
+    if (c.left) {
+      EXPECT_EQ(left.toStdString(), c.left);
+    }
+    EXPECT_NE(left, typed);
+    EXPECT_TRUE(pane_.Edit()->IdleTimerActive());
+    EXPECT_FALSE(pane_.Edit()->IsFormatted());
+    QTest::qWait(120);
+    EXPECT_EQ(doc_.calls, std::vector<std::string>{"Check(" + left.toStdString() + ",1)"});
+  }
+  // Text not yet checked is handed over once; after a check there is none.
+  doc_.calls.clear();
+  QTest::keyClicks(pane_.Edit(), QStringLiteral("ab"));
+  std::string text;
+  ASSERT_TRUE(pane_.Edit()->TakeUncheckedText(text));
+  EXPECT_EQ(text, pane_.Edit()->toPlainText().toStdString());
+  EXPECT_FALSE(pane_.Edit()->IdleTimerActive());
+  EXPECT_FALSE(pane_.Edit()->TakeUncheckedText(text));
+  QTest::qWait(120);
+  EXPECT_TRUE(doc_.calls.empty()) << "taken text is not checked again";
+  QTest::keyClick(pane_.Edit(), Qt::Key_Space);
+  EXPECT_FALSE(pane_.Edit()->TakeUncheckedText(text));
+}
+
 TEST_F(ScratchPad, PastedTextIsCheckedAfterTheDelay) {
   QApplication::clipboard()->setText(QStringLiteral("a dog"));
   pane_.Edit()->paste();
@@ -231,6 +280,9 @@ TEST_F(ScratchPad, PastesAndDropsTakePlainTextOnlyAndAreChecked) {
       doc_.calls.clear();
       pane_.Edit()->setPlainText(QStringLiteral("the "));
       pane_.Edit()->moveCursor(QTextCursor::End);
+      // The text there before is checked first, as the learner's typing is.
+      QTest::qWait(120);
+      doc_.calls.clear();
       if (byDrop) {
         std::unique_ptr<QMimeData> data(c.make());
         QWidget* port = pane_.Edit()->viewport();

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -139,7 +142,23 @@ TEST_F(Dismissal, TheRemoveQuestionKeepsTheBookUntilYes) {
     if (s.kind == "label" && s.text.contains("is about to be removed")) {
       EXPECT_TRUE(s.text.contains(kBookTitle)) << s.text.toStdString();
     }
-  EXPECT_TRUE(desktop.screenshot(shots / "remove-question.png"));
+  ASSERT_TRUE(desktop.screenshot(shots / "remove-question.png"));
+  // The catalogue's lists show their pictures in the real player, whose
+  // lists come from the list library it loaded: the difficulty and
+  // language pictures of the filter rows and the title's source picture.
+  const QImage shot(QString::fromStdString((shots / "remove-question.png").string()));
+  for (const char* colour : {"#b5651d", "#2e8b57", "#6a5acd"}) {
+    const QColor want(colour);
+    int near = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        const int distance =
+            std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) + std::abs(c.blue() - want.blue());
+        near += distance < 40 ? 1 : 0;
+      }
+    EXPECT_GT(near, 60) << "pictures of colour " << colour;
+  }
 
   const struct {
     const char* gesture;
