@@ -13,7 +13,9 @@
 #include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/pasted_text.h"
+#include "player/book/book_file_writer.h"
 #include "player/env/users.h"
+#include "shared/language/orv_language.h"
 #include "shared/skin/orv_skin_frame.h"
 
 namespace orv::shell {
@@ -125,6 +127,23 @@ void COrv_LoginDlg::refuse(const char* text) {
   plat::ui::AppMessageBox(text, plat::ui::MB_ICONEXCLAMATION);
 }
 
+namespace {
+
+// How a write of the user index or a user's folder that failed is told: a
+// full disk as such, any other failure with the file and the system's
+// reason, as the program tells every failed write.
+std::string writeFaultText(const COrv_Users& users) {
+  const std::error_code ec = users.LastAccountWriteError();
+  return COrv_Language().LoadString(COrv_BookFileWriter::WriteFaultMessage(ec)) + "\n\n" +
+         COrv_BookFileWriter::WriteFaultDetail(users.LastAccountWriteFile(), ec);
+}
+
+}  // namespace
+
+void COrv_LoginDlg::reportWriteFault(const std::string& text) {
+  plat::ui::AppMessageBox(text, plat::ui::MB_ICONSTOP);
+}
+
 bool COrv_LoginDlg::TryLogIn() {
   COrv_Users users;
   if (m_strUserName.empty() || !users.UserExists(m_strUserName) || !users.CheckPassword(m_strUserName, m_strPassword)) {
@@ -142,7 +161,11 @@ bool COrv_LoginDlg::CreateUser() {
     return false;
   }
   if (m_strNewUser.empty() || users.UserExists(m_strNewUser) || !users.AddUser(m_strNewUser, m_strNewPassword)) {
-    refuse("This user cannot be created.");
+    // A refused name says so; a write that failed adds why.
+    if (users.LastAccountWriteError())
+      reportWriteFault(std::string("This user cannot be created.") + "\n\n" + writeFaultText(users));
+    else
+      refuse("This user cannot be created.");
     return false;
   }
   m_strUserName = COrv_Users::GetSectionName(m_strNewUser);
@@ -158,7 +181,11 @@ bool COrv_LoginDlg::ChangePassword() {
   COrv_Users users;
   if (m_strUserName.empty() || !users.SetCurrentUser(m_strUserName) ||
       !users.ChangePassword(m_strPassword, m_strNewPassword)) {
-    refuse("Wrong user name or password.");
+    // The old password was right when the index could not be written.
+    if (users.LastAccountWriteError())
+      reportWriteFault(writeFaultText(users));
+    else
+      refuse("Wrong user name or password.");
     return false;
   }
   return true;
@@ -168,7 +195,12 @@ bool COrv_LoginDlg::DeleteUser() {
   if (!COrv_Environment().IsEnabled(kEnableDeleteUser)) return false;
   COrv_Users users;
   if (m_strUserName.empty() || !users.DeleteUser(m_strUserName, m_strPassword)) {
-    refuse("Wrong user name or password.");
+    // The password was right when the index could not be written; the
+    // user stays, with every file.
+    if (users.LastAccountWriteError())
+      reportWriteFault(writeFaultText(users));
+    else
+      refuse("Wrong user name or password.");
     return false;
   }
   m_strUserName.clear();
