@@ -1,6 +1,7 @@
 #include "player/shell/login_dlg.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/profile/ini_text.h"
 #include "platform/ui/focus_frame.h"
@@ -107,7 +109,21 @@ void COrv_LoginDlg::fillUsers() {
   COrv_StringList names;
   users.GetUserNames(names);
   m_users->clear();
-  for (const std::string& n : names) m_users->addItem(QString::fromStdString(n));
+  // A row is as high as a line of the font, and the marks above capitals
+  // ("Ünal") reach above the font's ascent in many fonts: the row grows
+  // by what the names' glyphs reach beyond the line on either side (the
+  // line is centred in the row), so nothing of a name is cut off.
+  const QFontMetrics fm(m_users->font());
+  int beyond = 0;
+  for (const std::string& n : names) {
+    const QRect glyphs = fm.tightBoundingRect(QString::fromStdString(n));
+    beyond = std::max({beyond, -glyphs.top() - fm.ascent(), glyphs.bottom() + 1 - fm.descent()});
+  }
+  const int rowHeight = fm.height() + 2 * beyond;
+  for (const std::string& n : names) {
+    auto* item = new QListWidgetItem(QString::fromStdString(n), m_users);
+    if (beyond > 0) item->setSizeHint(QSize(fm.horizontalAdvance(item->text()) + 2 * fm.averageCharWidth(), rowHeight));
+  }
   const auto found = m_users->findItems(QString::fromStdString(m_strUserName), Qt::MatchFixedString);
   if (!found.isEmpty())
     m_users->setCurrentItem(found.front());

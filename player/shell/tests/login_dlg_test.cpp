@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QTest>
 #include <cerrno>
 #include <cstdlib>
@@ -288,6 +289,49 @@ TEST_F(Login, AFailedWriteIsToldAsSuchAndAWrongPasswordAsWrong) {
     EXPECT_TRUE(orv::COrv_Users().CheckPassword("Ann", "secret")) << c.name;
     EXPECT_FALSE(orv::COrv_Users().UserExists("Bob")) << c.name;
   }
+}
+
+// Ink of `image`: the pixels darker than half way.
+int inkOf(const QImage& image) {
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+  return ink;
+}
+
+// A name with marks above its capitals ("Ünal") shows whole in the list:
+// its row is as high as the glyphs drawn in it, and the row shows the ink
+// of the name drawn with room to spare.
+TEST_F(Login, UserRowsShowMarksAboveCapitals) {
+  const QString name = QString::fromUtf8("\xC3\x9Cnal");
+  ASSERT_TRUE(orv::COrv_Users().AddUser(name.toStdString(), ""));
+  COrv_LoginDlg dlg;
+  dlg.m_strUserName = "Ann";  // the row looked at is not the selected one
+  QMetaObject::invokeMethod(&dlg, [&dlg] { dlg.reject(); }, Qt::QueuedConnection);
+  dlg.DoModal();
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QListWidget* list = dlg.userList();
+  const auto found = list->findItems(name, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  const QRect row = list->visualItemRect(found.front());
+  const QFontMetrics fm(list->font());
+  const QRect glyphs = fm.tightBoundingRect(name);
+  // The delegate centres the line (ascent + descent) in the row.
+  const int baseline = (row.height() - fm.height()) / 2 + fm.ascent();
+  EXPECT_GE(baseline + glyphs.top(), 0) << "row " << row.height() << ", glyphs " << glyphs.height();
+  EXPECT_LE(baseline + glyphs.bottom(), row.height());
+
+  QImage reference(row.width(), row.height() * 3, QImage::Format_RGB32);
+  reference.fill(Qt::white);
+  {
+    QPainter painter(&reference);
+    painter.setFont(list->font());
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(10, row.height() + fm.ascent()), name);
+  }
+  const QImage shown = list->viewport()->grab(row).toImage();
+  EXPECT_EQ(inkOf(shown), inkOf(reference));
 }
 
 // Every field of the log-in takes pasted and dropped text as plain text on
