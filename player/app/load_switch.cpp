@@ -36,6 +36,7 @@ constexpr int kStrWrongKind = 20343;
 constexpr int kStrTpkNotInstalled = 20344;
 constexpr int kStrNoBook = 20345;
 constexpr int kStrCannotCopy = 20346;
+constexpr int kStrNoFileNamed = 20357;
 constexpr int kStrBadIndirection = 20347;
 constexpr int kStrBadPacket = 20353;
 constexpr int kStrBadLibrary = 20354;
@@ -281,7 +282,8 @@ bool loadFromCommandLine(COrv_CommandLineInfo& cmd, LoadSwitchServices& services
   }
 
   const std::string named = cmd.m_strLoadFile;
-  if (named.empty()) return refuse(named, kStrNotFound);
+  // "-load" with nothing after it: the switch itself is named.
+  if (named.empty()) return refuse("-load", kStrNoFileNamed);
   if (!checkNamedFile(named)) return false;
 
   const fs::path source(named);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "platform/profile/ini_text.h"
 #include "platform/profile/profile.h"
 #include "platform/text/utf8.h"
+#include "player/env/users.h"
 
 namespace orv {
 
@@ -38,7 +40,6 @@ constexpr std::string_view kKeySourceType = "SourceType";
 constexpr std::string_view kKeyCDROMTitle = "CDROMTitle";
 constexpr std::string_view kKeyIdLanguages = "IdLanguages";
 constexpr std::string_view kKeyNum = "Num";
-constexpr std::string_view kStatusExtension = ".ST";
 
 constexpr int kNoLanguage = 9999;
 constexpr size_t kMaxCodeLength = 8;
@@ -464,19 +465,24 @@ bool COrv_BookInfo::Unregister() {
     plat::fs::removeFolder(GetBookFolder(false));  // only when nothing else is left in it
   }
 
-  // Every user's status file of the book: <users folder>/<user>/<CODE>.ST,
-  // whatever the case of its name. Links in the users folder are not
-  // followed, so nothing outside it is touched.
-  const std::string statusName = MakeValidFileName(code_) + std::string(kStatusExtension);
-  std::vector<plat::fs::FolderEntry> users;
-  plat::fs::listFolder(GetUsersPath(), "*", users, plat::fs::EntryKinds::Folders);
-  for (const auto& user : users) {
-    if (user.link) continue;
-    const std::string folder = joined(GetUsersPath(), user.name);
-    std::vector<plat::fs::FolderEntry> files;
-    plat::fs::listFolder(folder, "*", files, plat::fs::EntryKinds::Files);
-    for (const auto& f : files)
-      if (plat::fs::equalNoCase(f.name, statusName)) profile::removeIniFile(joined(folder, f.name));
+  // The status file of the book of every user of the user store, whatever
+  // the case of its name. Only the listed users (and "Default", the user
+  // every caller falls back to) lose it: a deleted user's folder keeps its
+  // progress so that adding the name again brings it back. A user folder
+  // that is a link is not followed, so nothing outside the users folder is
+  // touched.
+  COrv_Users accounts(GetDataPath());
+  COrv_StringList names;
+  accounts.GetUserNames(names);
+  if (std::none_of(names.begin(), names.end(), [](const std::string& n) { return plat::fs::equalNoCase(n, "Default"); }))
+    names.push_back("Default");
+  for (const std::string& name : names) {
+    accounts.SetCurrentUser(name);
+    const auto folder = plat::fs::fileStatus(accounts.GetUserPath(0), false);
+    if (!folder || !folder->folder) continue;
+    const std::string status = accounts.GetUserFilePath(code_, 3);
+    const auto file = status.empty() ? std::nullopt : plat::fs::fileStatus(status, false);
+    if (file && !file->folder && !file->link) profile::removeIniFile(status);
   }
   return true;
 }

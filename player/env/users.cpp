@@ -220,6 +220,7 @@ bool COrv_Users::UserExists(std::string_view name) {
 }
 
 bool COrv_Users::AddUser(std::string_view name, std::string_view password, bool acceptExisting) {
+  clearWriteFault();
   if (!IsValidUserName(name)) return false;
   const std::string section = GetSectionName(name);
   const std::string index = GetIndexFilePath(4);
@@ -244,13 +245,14 @@ bool COrv_Users::AddUser(std::string_view name, std::string_view password, bool 
   // edit) is taken over as it stands: the status files in it are the
   // learner's progress and are never deleted here.
   const bool hadFolder = plat::fs::fileStatus(folder).has_value();
-  if (!makeUserFolder(folder)) return false;
+  if (const std::error_code made = makeUserFolder(folder)) return writeFault(folder, made);
   if (exists) {
     // An existing user keeps the settings; only a missing file is made.
-    if (!plat::fs::fileStatus(general) && plat::fs::writeFileAtomic(general, "")) return false;
-  } else if (plat::fs::writeFileAtomic(general, "")) {
+    if (!plat::fs::fileStatus(general))
+      if (const std::error_code written = plat::fs::writeFileAtomic(general, "")) return writeFault(general, written);
+  } else if (const std::error_code written = plat::fs::writeFileAtomic(general, "")) {
     if (!hadFolder) plat::fs::removeFolder(folder);
-    return false;
+    return writeFault(general, written);
   }
 
   // The count is read under the index's lock, so that users added at once
@@ -269,17 +271,36 @@ bool COrv_Users::AddUser(std::string_view name, std::string_view password, bool 
       plat::profile::removeIniFile(general);
       plat::fs::removeFolder(folder);
     }
-    return false;
+    return writeFault(index, ec);
   }
   return true;
 }
 
-bool COrv_Users::makeUserFolder(const std::string& folder) {
-  if (folder.empty()) return false;
-  plat::fs::createFolder(GetUsersPath());
-  plat::fs::createFolder(folder);
+std::error_code COrv_Users::makeUserFolder(const std::string& folder) {
+  if (folder.empty()) return std::make_error_code(std::errc::invalid_argument);
+  // Each creation may find its folder there already; what counts is that
+  // `folder` is a folder afterwards. When it is not, the failure that kept
+  // it from being made is the answer.
+  std::error_code made = plat::fs::createFolder(GetUsersPath());
+  if (made == std::errc::file_exists) made.clear();
+  std::error_code own = plat::fs::createFolder(folder);
+  if (own == std::errc::file_exists) own.clear();
   const auto st = plat::fs::fileStatus(folder, false);
-  return st && st->folder;
+  if (st && st->folder) return {};
+  if (own) return own;
+  if (made) return made;
+  return std::make_error_code(st ? std::errc::not_a_directory : std::errc::no_such_file_or_directory);
+}
+
+bool COrv_Users::writeFault(const std::string& file, std::error_code ec) {
+  accountError_ = ec;
+  accountFile_ = file;
+  return false;
+}
+
+void COrv_Users::clearWriteFault() {
+  accountError_.clear();
+  accountFile_.clear();
 }
 
 std::vector<std::string> COrv_Users::RepairUserFolders() {
@@ -290,12 +311,12 @@ std::vector<std::string> COrv_Users::RepairUserFolders() {
     const auto st = plat::fs::fileStatus(folder, false);
     if (st && st->folder) continue;
     const std::string general = joined(folder, kGeneralIni);
-    if (!makeUserFolder(folder) || plat::fs::writeFileAtomic(general, "")) refused.push_back(user);
+    if (makeUserFolder(folder) || plat::fs::writeFileAtomic(general, "")) refused.push_back(user);
   }
   return refused;
 }
 
-void COrv_Users::removeUser(const std::string& section) {
+std::error_code COrv_Users::removeUser(const std::string& section) {
   const std::string index = GetIndexFilePath(4);
   const std::string spelling = storedSpelling(section);
   const std::string folder = userFolder(section);
@@ -309,33 +330,39 @@ void COrv_Users::removeUser(const std::string& section) {
         batch.deleteSection(spelling);
         batch.writeString(kDefaultUser, kKeyCount, std::to_string(remaining));
       });
-  if (ec) return;
+  if (ec) return ec;
 
   // Only the settings go: the Echomark status files are the learner's
   // progress and stay, with the folder that holds them, so that adding the
   // same name again brings the progress back.
   plat::profile::removeIniFile(joined(folder, kGeneralIni));
   plat::fs::removeFolder(folder);  // only when nothing else is left in it
+  return {};
 }
 
 bool COrv_Users::DeleteUser(std::string_view name, std::string_view password) {
+  clearWriteFault();
   if (!IsValidUserName(name)) return false;
   const std::string section = GetSectionName(name);
   if (text::equalNoCase(section, kDefaultUser)) return false;
   if (!UserExists(section) || !CheckPassword(section, password)) return false;
   const std::string index = GetIndexFilePath(4);
   const std::string before = storedSpelling(section);
-  removeUser(section);
+  if (const std::error_code ec = removeUser(section)) return writeFault(index, ec);
   if (plat::profile::hasSection(index, before)) return false;
   if (text::equalNoCase(currentUser_, section)) SetCurrentUser("");
   return true;
 }
 
 bool COrv_Users::ChangePassword(std::string_view oldPassword, std::string_view newPassword) {
+  clearWriteFault();
   if (currentUser_.empty() || !CheckCurrentUserPassword(oldPassword)) return false;
   std::string block;
   if (!EncodeCredentials(currentUser_, newPassword, block)) return false;
-  return !plat::profile::writeString(GetIndexFilePath(4), currentUser_, kKeyPwd, block);
+  const std::string index = GetIndexFilePath(4);
+  if (const std::error_code ec = plat::profile::writeString(index, currentUser_, kKeyPwd, block))
+    return writeFault(index, ec);
+  return true;
 }
 
 bool COrv_Users::SetCurrentUser(std::string_view name) {
@@ -414,7 +441,7 @@ bool COrv_Users::statusFile(std::string_view bookCode, std::string& file, int& c
   const std::string folder = userFolder(currentUser_);
   const auto st = plat::fs::fileStatus(folder, false);
   if (!(st && st->folder) && UserExists(currentUser_)) {
-    if (!makeUserFolder(folder)) return false;
+    if (makeUserFolder(folder)) return false;
     if (!plat::fs::fileStatus(joined(folder, kGeneralIni))) plat::fs::writeFileAtomic(joined(folder, kGeneralIni), "");
   }
   return true;

@@ -100,6 +100,13 @@ class COrv_Users : public COrv_Environment {
   bool DeleteUser(std::string_view name, std::string_view password);
   // For the current user, who must exist and match `oldPassword`.
   bool ChangePassword(std::string_view oldPassword, std::string_view newPassword);
+  // After AddUser, DeleteUser or ChangePassword answered false: the file
+  // system's error of the write that failed and the file or folder it
+  // wrote, so that a full disk is not told as a wrong password. Both are
+  // empty when the operation refused before writing anything (a wrong
+  // password, an unknown user, a name not allowed) and after a success.
+  std::error_code LastAccountWriteError() const { return accountError_; }
+  const std::string& LastAccountWriteFile() const { return accountFile_; }
   // Makes `name` current (empty: "Default"); always true.
   bool SetCurrentUser(std::string_view name);
   std::string GetCurrentUser() const { return currentUser_; }
@@ -168,14 +175,21 @@ class COrv_Users : public COrv_Environment {
   // The status file and the number of Echomarks for the current user and a
   // book; false when there is none.
   bool statusFile(std::string_view bookCode, std::string& file, int& count);
-  // Makes the users folder and `folder`; true when `folder` is a folder.
-  bool makeUserFolder(const std::string& folder);
+  // Makes the users folder and `folder`; no error when `folder` is a
+  // folder afterwards, else why it could not be made.
+  std::error_code makeUserFolder(const std::string& folder);
   // Removes a user's entry and General.ini without checking its password;
-  // the folder goes only when nothing else is left in it.
-  void removeUser(const std::string& section);
+  // the folder goes only when nothing else is left in it. Answers the
+  // error of the index's write (nothing else is touched then).
+  std::error_code removeUser(const std::string& section);
+  // Records a failed write of an account operation; answers false.
+  bool writeFault(const std::string& file, std::error_code ec);
+  void clearWriteFault();
 
   std::string currentUser_;
   std::error_code writeError_;
+  std::error_code accountError_;  // of the last account operation
+  std::string accountFile_;
 };
 
 }  // namespace orv

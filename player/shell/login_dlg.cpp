@@ -1,6 +1,7 @@
 #include "player/shell/login_dlg.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,12 +9,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/profile/ini_text.h"
 #include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/pasted_text.h"
+#include "player/book/book_file_writer.h"
 #include "player/env/users.h"
+#include "shared/language/orv_language.h"
 #include "shared/skin/orv_skin_frame.h"
 
 namespace orv::shell {
@@ -105,7 +109,21 @@ void COrv_LoginDlg::fillUsers() {
   COrv_StringList names;
   users.GetUserNames(names);
   m_users->clear();
-  for (const std::string& n : names) m_users->addItem(QString::fromStdString(n));
+  // A row is as high as a line of the font, and the marks above capitals
+  // ("Ünal") reach above the font's ascent in many fonts: the row grows
+  // by what the names' glyphs reach beyond the line on either side (the
+  // line is centred in the row), so nothing of a name is cut off.
+  const QFontMetrics fm(m_users->font());
+  int beyond = 0;
+  for (const std::string& n : names) {
+    const QRect glyphs = fm.tightBoundingRect(QString::fromStdString(n));
+    beyond = std::max({beyond, -glyphs.top() - fm.ascent(), glyphs.bottom() + 1 - fm.descent()});
+  }
+  const int rowHeight = fm.height() + 2 * beyond;
+  for (const std::string& n : names) {
+    auto* item = new QListWidgetItem(QString::fromStdString(n), m_users);
+    if (beyond > 0) item->setSizeHint(QSize(fm.horizontalAdvance(item->text()) + 2 * fm.averageCharWidth(), rowHeight));
+  }
   const auto found = m_users->findItems(QString::fromStdString(m_strUserName), Qt::MatchFixedString);
   if (!found.isEmpty())
     m_users->setCurrentItem(found.front());
@@ -125,6 +143,23 @@ void COrv_LoginDlg::refuse(const char* text) {
   plat::ui::AppMessageBox(text, plat::ui::MB_ICONEXCLAMATION);
 }
 
+namespace {
+
+// How a write of the user index or a user's folder that failed is told: a
+// full disk as such, any other failure with the file and the system's
+// reason, as the program tells every failed write.
+std::string writeFaultText(const COrv_Users& users) {
+  const std::error_code ec = users.LastAccountWriteError();
+  return COrv_Language().LoadString(COrv_BookFileWriter::WriteFaultMessage(ec)) + "\n\n" +
+         COrv_BookFileWriter::WriteFaultDetail(users.LastAccountWriteFile(), ec);
+}
+
+}  // namespace
+
+void COrv_LoginDlg::reportWriteFault(const std::string& text) {
+  plat::ui::AppMessageBox(text, plat::ui::MB_ICONSTOP);
+}
+
 bool COrv_LoginDlg::TryLogIn() {
   COrv_Users users;
   if (m_strUserName.empty() || !users.UserExists(m_strUserName) || !users.CheckPassword(m_strUserName, m_strPassword)) {
@@ -142,7 +177,11 @@ bool COrv_LoginDlg::CreateUser() {
     return false;
   }
   if (m_strNewUser.empty() || users.UserExists(m_strNewUser) || !users.AddUser(m_strNewUser, m_strNewPassword)) {
-    refuse("This user cannot be created.");
+    // A refused name says so; a write that failed adds why.
+    if (users.LastAccountWriteError())
+      reportWriteFault(std::string("This user cannot be created.") + "\n\n" + writeFaultText(users));
+    else
+      refuse("This user cannot be created.");
     return false;
   }
   m_strUserName = COrv_Users::GetSectionName(m_strNewUser);
@@ -158,7 +197,11 @@ bool COrv_LoginDlg::ChangePassword() {
   COrv_Users users;
   if (m_strUserName.empty() || !users.SetCurrentUser(m_strUserName) ||
       !users.ChangePassword(m_strPassword, m_strNewPassword)) {
-    refuse("Wrong user name or password.");
+    // The old password was right when the index could not be written.
+    if (users.LastAccountWriteError())
+      reportWriteFault(writeFaultText(users));
+    else
+      refuse("Wrong user name or password.");
     return false;
   }
   return true;
@@ -168,7 +211,12 @@ bool COrv_LoginDlg::DeleteUser() {
   if (!COrv_Environment().IsEnabled(kEnableDeleteUser)) return false;
   COrv_Users users;
   if (m_strUserName.empty() || !users.DeleteUser(m_strUserName, m_strPassword)) {
-    refuse("Wrong user name or password.");
+    // The password was right when the index could not be written; the
+    // user stays, with every file.
+    if (users.LastAccountWriteError())
+      reportWriteFault(writeFaultText(users));
+    else
+      refuse("Wrong user name or password.");
     return false;
   }
   m_strUserName.clear();

@@ -61,6 +61,7 @@ class COrv_LoginDlg : public QDialog {
   void fillUsers();
   void takeFields();
   void refuse(const char* text);
+  void reportWriteFault(const std::string& text);
 
   int m_nMode;
   QListWidget* m_users;

@@ -246,7 +246,14 @@ CMainFrame::CMainFrame(FrameServices services) : services_(std::move(services)) 
                                                ? QGuiApplication::primaryScreen()->availableGeometry()
                                                : QRect(0, 0, kWidth, kHeight));
   setMinimumSize(kWidth, kHeight);
-  setGeometry(InitialGeometry(screen));
+  // The place is the outer window's: its caption and borders start at the
+  // computed corner, so on a screen no larger than the frame the caption
+  // stays on the screen. A move before the window exists places the frame
+  // as the window manager draws it; a geometry would place the client area
+  // there and push the caption above it.
+  const QRect place = InitialGeometry(screen);
+  resize(place.size());
+  move(place.topLeft());
   play_ = std::make_unique<COrv_PlayCommands>(waveOut_, recorder_, audioPanel_, secondaryPanel_, state_);
   play_->SetBook(services_.playBook);
   play_->SetDelayMs(delayMs_);

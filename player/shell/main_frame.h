@@ -275,7 +275,8 @@ class CMainFrame : public QMainWindow {
   // Both volumes in [0, 1]; false otherwise.
   bool SetVolume(double left, double right);
 
-  // Where the frame opens on `screen`.
+  // Where the frame opens on `screen`: the corner of the outer window
+  // (caption and borders included) and the size of its client area.
   static QRect InitialGeometry(const QRect& screen);
 
   // --- The non-audio commands (frame_commands.cpp) -----------------------

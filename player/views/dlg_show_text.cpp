@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -40,6 +41,7 @@ COrv_DlgShowText::COrv_DlgShowText(QWidget* parent)
   // String 1 is the program's "Close".
   QString close = QString::fromStdString(COrv_Language().LoadString(1));
   auto* button = new QPushButton(close.isEmpty() ? QStringLiteral("Close") : close, this);
+  // Never the default: a Return typed in the text is a typed character.
   button->setAutoDefault(false);
   connect(button, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(button, 0, Qt::AlignRight);
@@ -109,6 +111,22 @@ std::int64_t COrv_DlgShowText::NowMs() const {
 void COrv_DlgShowText::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   m_lastTyped = NowMs();
+}
+
+void COrv_DlgShowText::keyPressEvent(QKeyEvent* e) {
+  // The Close button is never the default (a Return typed in the text is a
+  // typed character, which closes the dialog through the typed-character
+  // route, or is kept while typed ahead), so a push button lets Return and
+  // Enter through to here: on the focused button they press it.
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+  if (enter && mods == Qt::NoModifier) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+      button->click();
+      return;
+    }
+  }
+  QDialog::keyPressEvent(e);
 }
 
 bool COrv_DlgShowText::KeepTypedAhead(const QString& text) {

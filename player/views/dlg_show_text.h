@@ -65,6 +65,8 @@ class COrv_DlgShowText : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  // Return or Enter on the focused Close button presses it.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   COrv_ShowText* m_edit = nullptr;

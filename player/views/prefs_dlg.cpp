@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -103,13 +104,22 @@ COrv_PrefsDlg::COrv_PrefsDlg(QWidget* parent, PrefsHost* host)
   load();
   retranslate();
   orderTabs();
-  resize(std::max(sizeHint().width(), 800), 460);
+  if (QScreen* shown = screen()) FitTo(shown->availableGeometry());
   m_skin->Attach(this);
   m_skin->SetCaption(text(kStrCaption));
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
     if (item == nullptr) return;
     SelectPage(item->data(0, Qt::UserRole).toInt());
   });
+}
+
+void COrv_PrefsDlg::FitTo(const QRect& available) {
+  // Wide enough for the pages, 800 where there is room, and 460 high; on a
+  // smaller screen no larger than the area the screen leaves to windows, so
+  // that OK, Apply and Cancel stay on it, unless the controls need more.
+  if (layout() != nullptr) layout()->activate();
+  const QSize wanted(std::max(sizeHint().width(), 800), 460);
+  resize(wanted.boundedTo(available.size()).expandedTo(minimumSizeHint()).expandedTo(minimumSize()));
 }
 
 COrv_PrefsDlg::~COrv_PrefsDlg() {

@@ -95,6 +95,10 @@ class COrv_PrefsDlg : public QDialog {
 
   void OnApply();
   void accept() override;
+  // Sizes the dialog for a screen whose free area is `available` (the
+  // constructor does it for the screen it opens on); where it stands is
+  // the dialog's own placement's, over its parent and on that screen.
+  void FitTo(const QRect& available);
 
   // The buttons' ids, which are their commands.
   static constexpr int kOkId = 1, kApplyId = 1012;

@@ -294,6 +294,7 @@ const StringEntry kStrings[] = {
     {20354, "the library is damaged or cannot be read"},
     {20355, "the Talvane could not be installed"},
     {20356, "this file is a packet, not a library: name it .tpk"},
+    {20357, "no file is named after it"},
     // Refusals of the installer.
     {20348, "This packet holds more members than a Talvane can keep !"},
     {20349, "This library is damaged: a part of it cannot be read !"},

@@ -167,6 +167,7 @@ TEST_F(LoadSwitch, EveryRefusalIsToldInOneBox) {
   } const cases[] = {
       {"missing file", services, folders, (base / "in/none.tpk").string(),
        (base / "in/none.tpk").string() + "\n\nthe file was not found"},
+      {"no file named", services, folders, "", "-load\n\nno file is named after it"},
       {"install folder cannot be written", services, unwritable, book.string(),
        book.string() + "\n\nthe file cannot be copied into the install folder: " +
            std::make_error_code(std::errc::not_a_directory).message()},
@@ -188,7 +189,7 @@ TEST_F(LoadSwitch, EveryRefusalIsToldInOneBox) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(LoadFromCommandLine(cmd, c.services, c.folders));
     const std::string line = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(line.rfind("orvex: " + c.file + ": ", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("orvex: " + (c.file.empty() ? std::string("-load") : c.file) + ": ", 0), 0u) << line;
     ASSERT_EQ(sink.boxes().size(), 1u);
     EXPECT_EQ(sink.last().request.text, c.box);
     EXPECT_EQ(sink.last().request.caption, c.box == "the installer's own box" ? "caption" : "Talvane Player: Error Window");

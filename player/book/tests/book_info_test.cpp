@@ -10,6 +10,7 @@
 #include "platform/fs/fault.h"
 #include "platform/profile/profile.h"
 #include "platform/testing/test_env.h"
+#include "player/env/users.h"
 #include "player/testing/env_test_support.h"
 
 namespace {
@@ -338,19 +339,26 @@ TEST_F(BookInfoTest, RegisterUndoesItselfWhenTheInformationFileCannotBeMade) {
 
 // --- Unregistering ------------------------------------------------------------------------
 
-TEST_F(BookInfoTest, UnregisterRemovesEntryFilesAndEveryUsersStatusFile) {
+// The status files of the users of the user store go with the book; a
+// folder that no listed user names (a user deleted in the log-in, whose
+// progress is kept for the same name again) keeps its file.
+TEST_F(BookInfoTest, UnregisterRemovesEntryFilesAndTheListedUsersStatusFiles) {
   registered("ABC");
   registered("OTHER");
-  // Users' folders as the user store makes them, and status files in any case.
-  for (const char* user : {"Default", "Bob", "ann"}) fs::create_directories(users() / user);
+  orv::COrv_Users accounts(dataPath);
+  for (const char* user : {"Bob", "ann", "Linked"}) ASSERT_TRUE(accounts.AddUser(user, "pw"));
+  // Status files in any case, as other programs may have named them.
   tvtest::writeFile(users() / "Default" / "ABC.ST", "[General]\r\nLastEM=1\r\n");
   tvtest::writeFile(users() / "Bob" / "abc.st", "[General]\r\nLastEM=2\r\n");
   tvtest::writeFile(users() / "Bob" / ".abc.st.lock", "");
   tvtest::writeFile(users() / "Bob" / "OTHER.ST", "[General]\r\nLastEM=3\r\n");
   tvtest::writeFile(users() / "ann" / "ABC.ST.bak", "keep");
-  // A link in the users folder leads outside the data path: not followed.
+  // Maria was deleted: her folder stays with her progress.
+  tvtest::writeFile(users() / "Maria" / "ABC.ST", "[General]\r\nLastEM=4\r\n");
+  // A listed user's folder that is a link leads outside the data path: not followed.
   const fs::path outside = tvtest::sandbox().base / "outside";
   tvtest::writeFile(outside / "ABC.ST", "keep");
+  fs::remove_all(users() / "Linked");
   fs::create_directory_symlink(outside, users() / "Linked");
 
   COrv_BookInfo b = book("abc");
@@ -369,6 +377,7 @@ TEST_F(BookInfoTest, UnregisterRemovesEntryFilesAndEveryUsersStatusFile) {
   EXPECT_FALSE(fs::exists(users() / "Bob" / ".abc.st.lock"));
   EXPECT_TRUE(fs::exists(users() / "Bob" / "OTHER.ST"));
   EXPECT_TRUE(fs::exists(users() / "ann" / "ABC.ST.bak"));
+  EXPECT_TRUE(fs::exists(users() / "Maria" / "ABC.ST"));
   EXPECT_TRUE(fs::exists(outside / "ABC.ST"));
   EXPECT_TRUE(fs::exists(users() / "Index.usr"));
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -415,6 +416,62 @@ TEST_F(UsersTest, FailedIndexWriteAddsNothing) {
   plat::fs::clearFaults();
   expectUsers({"Default"});
   EXPECT_FALSE(fs::exists(users() + "/Bob"));
+}
+
+// An account operation whose write fails tells the file system's error and
+// the file, and changes nothing; a refusal (wrong password, unknown or
+// existing user) writes nothing and tells no error, so that callers can
+// tell a full disk from a wrong password.
+TEST_F(UsersTest, AccountWritesThatFailTellTheErrorAndTheFile) {
+  ASSERT_TRUE(COrv_Users().AddUser("Ann", "secret"));
+  using Op = plat::fs::FaultOp;
+  struct Case {
+    const char* name;
+    Op op;
+    const char* pathPart;
+    int error;  // 0: no fault, a refusal
+    std::function<bool(COrv_Users&)> run;
+    std::string file;  // the file told with the error
+  };
+  const auto change = [](const char* old) {
+    return [old](COrv_Users& u) { return u.SetCurrentUser("ann") && u.ChangePassword(old, "new"); };
+  };
+  const auto remove = [](const char* pw) { return [pw](COrv_Users& u) { return u.DeleteUser("Ann", pw); }; };
+  const auto add = [](const char* name) { return [name](COrv_Users& u) { return u.AddUser(name, "pw"); }; };
+  const Case cases[] = {
+      {"change on a full disk", Op::Write, "Index.usr", ENOSPC, change("secret"), index()},
+      {"change in a locked folder", Op::Rename, "Index.usr", EACCES, change("secret"), index()},
+      {"change with a wrong password", Op::Write, "", 0, change("wrong"), ""},
+      {"delete on a full disk", Op::Write, "Index.usr", ENOSPC, remove("secret"), index()},
+      {"delete with a wrong password", Op::Write, "", 0, remove("wrong"), ""},
+      {"add on a full disk", Op::Write, "General.ini", ENOSPC, add("Bob"), users() + "/Bob/General.ini"},
+      {"add with a full index", Op::Write, "Index.usr", EDQUOT, add("Bob"), index()},
+      {"add whose folder cannot be made", Op::MakeFolder, "Bob", EACCES, add("Bob"), users() + "/Bob"},
+      {"add of an existing user", Op::Write, "", 0, add("ann"), ""},
+  };
+  for (const Case& c : cases) {
+    const std::string before = tvtest::readFile(index());
+    {
+      plat::fs::FaultScope faults;
+      if (c.error != 0) plat::fs::injectFault(c.op, c.pathPart, c.error, 100);
+      COrv_Users u;
+      EXPECT_FALSE(c.run(u)) << c.name;
+      const std::error_code expected = c.error != 0 ? std::error_code(c.error, std::generic_category())
+                                                     : std::error_code();
+      EXPECT_EQ(u.LastAccountWriteError(), expected) << c.name;
+      EXPECT_EQ(u.LastAccountWriteFile(), c.file) << c.name;
+    }
+    EXPECT_EQ(tvtest::readFile(index()), before) << c.name;
+    EXPECT_TRUE(COrv_Users().CheckPassword("Ann", "secret")) << c.name;
+    EXPECT_FALSE(COrv_Users().UserExists("Bob")) << c.name;
+  }
+  // A success after a failure tells no error.
+  COrv_Users u;
+  plat::fs::injectFault(Op::Write, "Index.usr", ENOSPC);
+  EXPECT_FALSE(u.AddUser("Bob", "pw"));
+  EXPECT_TRUE(u.AddUser("Bob", "pw"));
+  EXPECT_FALSE(u.LastAccountWriteError());
+  EXPECT_EQ(u.LastAccountWriteFile(), "");
 }
 
 TEST_F(UsersTest, NamesListEveryUserEvenPastAStaleCount) {

@@ -4,13 +4,18 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QTest>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
+#include <vector>
 #include <QPushButton>
 
+#include "platform/fs/fault.h"
 #include "platform/testing/box_driver.h"
 #include "platform/testing/paste_cases.h"
 #include "platform/ui/qt_message_box.h"
@@ -215,6 +220,118 @@ TEST_F(Login, TheRealRefusalOfDeleteUserClosesByEscapeAndCloseRequest) {
     EXPECT_TRUE(dlg.isVisible());
   }
   EXPECT_TRUE(sink.boxes().empty());
+}
+
+// A write of the users' folder that fails is told for what it is, with the
+// file and the system's reason, never as a wrong password; a wrong password
+// still is. Nothing is changed by a failed write.
+TEST_F(Login, AFailedWriteIsToldAsSuchAndAWrongPasswordAsWrong) {
+  orv::COrv_Environment env;
+  env.SetEnabled(orv::shell::kEnableCreateUser, true);
+  env.SetEnabled(orv::shell::kEnableChangePassword, true);
+  env.SetEnabled(orv::shell::kEnableDeleteUser, true);
+  const std::string index = (fs::path(env.GetUsersPath()) / "Index.usr").string();
+  const std::string full = "There isn't enough free space on the disk";
+  const std::string locked = "Can't open file !";
+  using Op = plat::fs::FaultOp;
+  struct Case {
+    const char* name;
+    int error;  // 0: none
+    Op op;
+    const char* password;
+    bool (COrv_LoginDlg::*button)();
+    std::vector<std::string> told;  // the parts of the box's text, in order
+  };
+  const Case cases[] = {
+      {"change, full disk", ENOSPC, Op::Write, "secret", &COrv_LoginDlg::ChangePassword,
+       {full, index, std::error_code(ENOSPC, std::generic_category()).message()}},
+      {"change, locked folder", EACCES, Op::Rename, "secret", &COrv_LoginDlg::ChangePassword,
+       {locked, index, std::error_code(EACCES, std::generic_category()).message()}},
+      {"change, wrong password", ENOSPC, Op::Write, "wrong", &COrv_LoginDlg::ChangePassword,
+       {"Wrong user name or password."}},
+      {"delete, full disk", ENOSPC, Op::Write, "secret", &COrv_LoginDlg::DeleteUser, {full, index}},
+      {"delete, wrong password", ENOSPC, Op::Write, "wrong", &COrv_LoginDlg::DeleteUser,
+       {"Wrong user name or password."}},
+      {"new user, full disk", ENOSPC, Op::Write, "", &COrv_LoginDlg::CreateUser,
+       {"This user cannot be created.", full, "General.ini"}},
+      {"new user, locked folder", EACCES, Op::MakeFolder, "", &COrv_LoginDlg::CreateUser,
+       {"This user cannot be created.", locked, "Bob"}},
+  };
+  for (const Case& c : cases) {
+    sink.clear();
+    const std::string before = fileText(index);
+    {
+      plat::fs::FaultScope faults;
+      // Every write below the users' folder fails (a full disk, a folder
+      // that is not writable).
+      plat::fs::injectFault(c.op, c.op == Op::MakeFolder ? "Bob" : "/Users/", c.error, 100);
+      COrv_LoginDlg dlg;
+      dlg.m_strUserName = "Ann";
+      dlg.m_strPassword = c.password;
+      dlg.m_strNewUser = "Bob";
+      dlg.m_strNewPassword = dlg.m_strPassword2 = "pw";
+      EXPECT_FALSE((dlg.*c.button)()) << c.name;
+    }
+    ASSERT_EQ(sink.boxes().size(), 1u) << c.name;
+    const std::string shown = sink.boxes().front().request.text;
+    size_t at = 0;
+    for (const std::string& part : c.told) {
+      const size_t found = shown.find(part, at);
+      EXPECT_NE(found, std::string::npos) << c.name << ": " << part << " in " << shown;
+      if (found != std::string::npos) {
+        at = found + part.size();
+      }
+    }
+    if (c.told.size() > 1) {
+      EXPECT_EQ(shown.find("Wrong user name"), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(fileText(index), before) << c.name;
+    EXPECT_TRUE(orv::COrv_Users().CheckPassword("Ann", "secret")) << c.name;
+    EXPECT_FALSE(orv::COrv_Users().UserExists("Bob")) << c.name;
+  }
+}
+
+// Ink of `image`: the pixels darker than half way.
+int inkOf(const QImage& image) {
+  int ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+  return ink;
+}
+
+// A name with marks above its capitals ("Ünal") shows whole in the list:
+// its row is as high as the glyphs drawn in it, and the row shows the ink
+// of the name drawn with room to spare.
+TEST_F(Login, UserRowsShowMarksAboveCapitals) {
+  const QString name = QString::fromUtf8("\xC3\x9Cnal");
+  ASSERT_TRUE(orv::COrv_Users().AddUser(name.toStdString(), ""));
+  COrv_LoginDlg dlg;
+  dlg.m_strUserName = "Ann";  // the row looked at is not the selected one
+  QMetaObject::invokeMethod(&dlg, [&dlg] { dlg.reject(); }, Qt::QueuedConnection);
+  dlg.DoModal();
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  QListWidget* list = dlg.userList();
+  const auto found = list->findItems(name, Qt::MatchExactly);
+  ASSERT_EQ(found.size(), 1);
+  const QRect row = list->visualItemRect(found.front());
+  const QFontMetrics fm(list->font());
+  const QRect glyphs = fm.tightBoundingRect(name);
+  // The delegate centres the line (ascent + descent) in the row.
+  const int baseline = (row.height() - fm.height()) / 2 + fm.ascent();
+  EXPECT_GE(baseline + glyphs.top(), 0) << "row " << row.height() << ", glyphs " << glyphs.height();
+  EXPECT_LE(baseline + glyphs.bottom(), row.height());
+
+  QImage reference(row.width(), row.height() * 3, QImage::Format_RGB32);
+  reference.fill(Qt::white);
+  {
+    QPainter painter(&reference);
+    painter.setFont(list->font());
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(10, row.height() + fm.ascent()), name);
+  }
+  const QImage shown = list->viewport()->grab(row).toImage();
+  EXPECT_EQ(inkOf(shown), inkOf(reference));
 }
 
 // Every field of the log-in takes pasted and dropped text as plain text on

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
 
 #include <vector>
 
@@ -45,6 +46,33 @@ TEST(MainFrame, OpensCentredOnLargeScreensAndNeverSmaller) {
   frame.resize(400, 300);
   EXPECT_EQ(frame.size(), QSize(800, 600));
   EXPECT_EQ(frame.minimumSize(), QSize(800, 600));
+}
+
+// The corner computed is the outer window's: the caption and the borders
+// start there, and the client area keeps 800 x 600 inside them. On a screen
+// no larger than the frame the caption is at the top of the screen, not
+// above it. The test platform draws a frame of a few pixels around windows.
+TEST(MainFrame, TheCaptionOpensAtTheComputedCorner) {
+  const struct {
+    QRect screen;
+    QPoint frameCorner;
+  } cases[] = {
+      {QRect(0, 0, 640, 480), QPoint(0, 0)},
+      {QRect(0, 0, 1024, 768), QPoint(112, 84)},
+      {QRect(0, 0, 800, 600), QPoint(0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen.width());
+    CMainFrame frame(servicesOn(c.screen));
+    ASSERT_TRUE(frame.OnCreate());
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    EXPECT_EQ(frame.frameGeometry().topLeft(), c.frameCorner);
+    EXPECT_EQ(frame.size(), QSize(800, 600));
+    // The client area lies inside the frame's borders, below its caption.
+    EXPECT_GE(frame.geometry().left(), c.frameCorner.x());
+    EXPECT_GE(frame.geometry().top(), c.frameCorner.y());
+  }
 }
 
 TEST(MainFrame, ApplySettingChangesDelayAndStatusBarAtOnce) {

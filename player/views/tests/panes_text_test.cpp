@@ -16,6 +16,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QScrollBar>
@@ -454,6 +455,62 @@ TEST(TextDialog, ATypedCharacterClosesIt) {
   qApp->removeEventFilter(&router);
   EXPECT_TRUE(typed);
   EXPECT_NE(result, 99);
+}
+
+// The keys on the Close button and in the text: Return, Enter and Space
+// press the focused button; a Return in the text is a typed character,
+// kept while typed ahead and closing the dialog after a pause.
+TEST(TextDialog, KeysOnTheCloseButtonAndInTheText) {
+  orv::views::TypedCharRouter router;
+  router.SetPaneFinder([] { return orv::views::TypedCharRouter::Panes{}; });
+  qApp->installEventFilter(&router);
+  const struct {
+    const char* name;
+    bool onButton;  // else in the text
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::int64_t after;  // ms after the dialog showed
+    bool closes;
+  } cases[] = {
+      {"Return on Close", true, Qt::Key_Return, Qt::NoModifier, 2000, true},
+      {"keypad Enter on Close", true, Qt::Key_Enter, Qt::KeypadModifier, 2000, true},
+      {"Space on Close", true, Qt::Key_Space, Qt::NoModifier, 2000, true},
+      {"Return typed ahead in the text", false, Qt::Key_Return, Qt::NoModifier, 100, false},
+      {"Return in the text after a pause", false, Qt::Key_Return, Qt::NoModifier, 2000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    COrv_DlgShowText dlg;
+    std::int64_t now = 0;
+    dlg.SetClock([&now] { return now; });
+    dlg.m_caption = "Introduction";
+    dlg.m_text = "Anna lives in Berlin.";
+    auto* close = dlg.findChild<QPushButton*>();
+    ASSERT_NE(close, nullptr);
+    bool pressed = false;
+    QTimer::singleShot(50, &dlg, [&] {
+      now += c.after;
+      dlg.activateWindow();
+      QWidget* target = c.onButton ? static_cast<QWidget*>(close) : dlg.TextControl();
+      target->setFocus(Qt::TabFocusReason);
+      if (QApplication::focusWidget() != target) {
+        ADD_FAILURE() << "no focus on the target";
+        dlg.done(99);
+        return;
+      }
+      QTest::keyClick(target, c.key, c.modifiers);
+      pressed = true;
+    });
+    // What is still open a moment later stays open by design.
+    QTimer::singleShot(400, &dlg, [&] { dlg.done(99); });
+    const int result = dlg.DoModal();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(result != 99, c.closes) << "result " << result;
+    if (!c.onButton && !c.closes) {
+      EXPECT_EQ(dlg.TypedAhead().toStdString(), "\n");
+    }
+  }
+  qApp->removeEventFilter(&router);
 }
 
 // ---------------------------------------------------------------- routing

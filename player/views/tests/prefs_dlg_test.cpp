@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -698,6 +699,61 @@ TEST(PrefsDlg, SettingTenSaysItRestoresWithoutAsking) {
   box->setChecked(false);
   dlg.OnApply();
   EXPECT_EQ(host.calls, (std::vector<std::string>{"store 10=1", "apply 10 1", "store 10=0", "apply 10 0"}));
+}
+
+// The dialog takes no more of a screen than the screen leaves to windows,
+// so that OK, Apply and Cancel stay on it on a small one, whichever page is
+// shown; where there is room it is 800 wide and 460 high. A screen too
+// small for its controls gets the dialog at its minimum size.
+TEST(PrefsDlg, FitsTheScreenWithItsButtonsOnIt) {
+  const QRect screens[] = {
+      QRect(0, 0, 640, 480), QRect(0, 0, 640, 450),  // a panel takes a strip
+      QRect(0, 0, 1024, 768), QRect(1920, 0, 1024, 768), QRect(0, 0, 320, 240),
+  };
+  for (const QRect& available : screens) {
+    SCOPED_TRACE(available.width() * 10000 + available.height());
+    RecordingHost host;
+    COrv_PrefsDlg dlg(nullptr, &host);
+    dlg.FitTo(available);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    for (const int page : {5, 6, 7, 8, 9, 4, 3, 11, 12, 13}) {
+      SCOPED_TRACE(page);
+      ASSERT_TRUE(dlg.SelectPage(page));
+      QApplication::processEvents();
+      const QSize minimum = dlg.minimumSizeHint();
+      EXPECT_LE(dlg.width(), std::max(available.width(), minimum.width()));
+      EXPECT_LE(dlg.height(), std::max(available.height(), minimum.height()));
+      if (available.width() >= 1024) {
+        EXPECT_EQ(dlg.size(), QSize(std::max(800, dlg.sizeHint().width()), 460));
+      }
+      const QWidget* buttons[] = {dlg.ButtonWidget(COrv_PrefsDlg::kOkId), dlg.ButtonWidget(COrv_PrefsDlg::kApplyId),
+                                  dlg.CancelButton()};
+      for (const QWidget* b : buttons) {
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_TRUE(dlg.rect().contains(QRect(b->mapTo(&dlg, QPoint(0, 0)), b->size())));
+      }
+    }
+    if (available.width() < 400) {
+      EXPECT_EQ(dlg.size(), dlg.minimumSizeHint().expandedTo(dlg.minimumSize()));
+    }
+  }
+}
+
+// Opened over the book window on the screen the program runs on, the dialog
+// stands on that screen whole.
+TEST(PrefsDlg, OpensOnTheScreenOverItsParent) {
+  QWidget frame;
+  frame.setGeometry(0, 0, 800, 600);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  RecordingHost host;
+  COrv_PrefsDlg dlg(&frame, &host);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  const QRect available = frame.screen()->availableGeometry();
+  EXPECT_TRUE(available.contains(dlg.frameGeometry())) << available.width() << "x" << available.height();
 }
 
 }  // namespace

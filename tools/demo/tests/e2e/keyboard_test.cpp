@@ -290,6 +290,21 @@ TEST_P(KeyboardFocus, AfterEveryWindowClosesTheNextKeyReachesTheBookWindow) {
                                                   env);
   ASSERT_TRUE(screen.waitFor("opened DEMO 1/12", 30000));
   ASSERT_TRUE(desktop.waitForWindow(kMainTitle));
+  if (GetParam()) {
+    // The window manager's frame, caption included, stands where the
+    // player places its window: centred on the 1280 x 800 screen, not
+    // pushed up by the height of the caption.
+    const auto frameAtCentre = [&] {
+      for (const auto& top : desktop.topWindows())
+        if (top.rect.topLeft() == QPoint(240, 100) && top.rect.width() >= 800 && top.rect.height() >= 600)
+          return true;
+      return false;
+    };
+    QElapsedTimer placed;
+    placed.start();
+    while (!frameAtCentre() && placed.elapsed() < 5000) pump(100);
+    EXPECT_TRUE(frameAtCentre()) << "no window frame at (240, 100)";
+  }
 
   // The book opens with its introduction, closed by Escape.
   ASSERT_TRUE(textDialogShown(probeUntil(textDialogShown))) << "no introduction";
