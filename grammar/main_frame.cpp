@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -310,8 +311,18 @@ void CMainFrame::OnCommand(int id) {
 
 void CMainFrame::SetTopmost(bool on) {
   if (IsTopmost() == on) return;
-  // Changing the flag re-creates the native window: size, place and
-  // visibility are kept.
+  // A window that exists takes the flag as it is: the window system is
+  // asked to keep it above the others or not, and the window, its place
+  // and the keyboard focus stay as they are.
+  if (QWindow* window = windowHandle(); window != nullptr && testAttribute(Qt::WA_WState_Created)) {
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    overrideWindowFlags(flags);
+    window->setFlags(flags);
+    return;
+  }
+  // Before that, changing the flag re-creates the native window: size,
+  // place and visibility are kept.
   const QRect place = geometry();
   const bool shown = isVisible();
   const bool active = isActiveWindow();

@@ -96,4 +96,48 @@ TEST(BrindleOnADesktop, BadRequestsGiveOneBoxAboveItsWindowAndEscapeClosesIt) {
   EXPECT_EQ(brindle.exitCode(), 0);
 }
 
+// "Always on top" switched by keys alone, under a window manager: the
+// window manager takes each change, and the keyboard stays on the toggle,
+// so the next Space switches it back.
+TEST(BrindleOnADesktop, TheOnTopToggleGoesByKeysAgainAndAgain) {
+  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"})
+    if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
+  e2e::Desktop desktop;
+  std::string why;
+  ASSERT_TRUE(desktop.start(&why)) << why;
+  ASSERT_TRUE(desktop.startWindowManager(&why)) << why;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(plat::ui::kTestModeVariable);
+  env.insert("DISPLAY", desktop.display());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert(plat::fs::kProgramFolderVariable, TV_PROGRAM_DIR);
+  tvtest::relaxSanitizersForX11(env);
+  ChildProcess player(TV_IPC_PEER, {"hold", "Kestrelle", "0", "120000"});
+  ASSERT_EQ(player.line(), "first");
+  ChildProcess brindle(TV_BRINDLE, {}, QProcess::ForwardedChannels, env);
+  ASSERT_TRUE(desktop.waitForWindow("Grammar", 30000));
+  ASSERT_EQ(plat::ipc::waitForReady("ClsBrindle", 30000), plat::ipc::WAIT_OBJECT_0);
+  const auto above = [&] {
+    const std::vector<QString> frames = desktop.windowsNamed("Grammar");
+    return !frames.empty() &&
+           property(desktop.display(), frames.front(), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE");
+  };
+  ASSERT_TRUE(waitUntil(above, 20000)) << "the browser opens on top";
+  ASSERT_TRUE(desktop.focus("Grammar"));
+  // Keys sent before the window has taken the focus would go nowhere.
+  QTest::qWait(500);
+  // From the page back one stop, then on through the toolbar's buttons
+  // (Back, Forward, Refresh, Home) to the toggle.
+  desktop.key("shift+Tab");
+  for (int i = 0; i < 5; ++i) desktop.key("Tab");
+  for (const bool on : {false, true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    desktop.key("space");
+    EXPECT_TRUE(waitUntil([&] { return above() == on; }, 10000)) << "the Space went nowhere";
+  }
+  desktop.screenshot(fs::path(TV_BUILD_DIR) / "e2e-shots" / "brindle-on-top-by-keys.png");
+  ASSERT_TRUE(plat::ipc::requestClose("ClsBrindle", 10000));
+  EXPECT_EQ(brindle.exitCode(), 0);
+}
+
 }  // namespace

@@ -583,9 +583,8 @@ DispatchResult ListBoxDispatch(LbxInstance* inst, HWND hwnd, UINT msg, WPARAM wP
     case kMsgSetRowPictures: {  // lParam: props::RowPictures
       const auto* block = reinterpret_cast<const props::RowPictures*>(lParam);
       if (!block || (block->count > 0 && !block->pictures)) return val(-1);
-      const LRESULT r = propertySetRowPictures(inst, block->row, block->firstColumn, block->pictures, block->count);
-      if (instanceOf(hwnd) == inst) lookChanged(inst, hwnd);
-      return val(r);
+      // Pictures change no row's room: the cells are only drawn again.
+      return val(propertySetRowPictures(inst, block->row, block->firstColumn, block->pictures, block->count));
     }
     case kMsgSetValueBlock:  // wParam: the position; lParam: the block (listctl/state/saved_state.h)
       return val(state::setValueBlock(inst, wParam, lParam));

@@ -216,7 +216,11 @@ void ClassPresence::handleFrame(QLocalSocket* s, const std::string& body) {
       return;
   }
   reply(kAck);
-  if (ready_) flush();
+  // The request is handed on from the event loop, not from inside the
+  // socket's signal: a handler may run a loop of its own (a box, a dialog),
+  // during which the sender goes and its socket is deleted, and the socket
+  // must not be under the stack when that happens.
+  if (ready_) QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
 }
 
 void ClassPresence::announceReady() {

@@ -57,7 +57,10 @@ bool COrv_GrammarLink::StartGrammarBrowser() {
       // wrong it has told the learner itself.
       return false;
     case GrammarBrowserHost::Wait::TimedOut:
-      plat::ui::AppMessageBox(lang.LoadString(kStrNoBrowser), plat::ui::MB_OK);
+      // The browser runs but has not taken requests in time (it may be
+      // showing a box of its own about its start): the request ends as a
+      // refused conversation does, without a word; "I can't find the
+      // Grammar Browser" would tell the learner something untrue.
       return false;
   }
   const int language = interfaceLanguage_ ? interfaceLanguage_() : 0;

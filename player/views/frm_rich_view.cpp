@@ -113,15 +113,6 @@ void COrv_FrmRichView::BuildText() {
 int COrv_FrmRichView::ScrollToQuote(unsigned n) {
   if (n < 1 || n >= m_layout.starts.size()) return -1;
   const int pos = m_layout.starts[n][0];
-  QTextCursor c(m_edit->document());
-  c.setPosition(std::min(pos, m_edit->document()->characterCount() - 1));
-  // The line holding the position becomes the first visible one.
-  QScrollBar* bar = m_edit->verticalScrollBar();
-  const QTextBlock block = c.block();
-  const QTextLayout* layout = block.layout();
-  const QRectF blockRect = m_edit->document()->documentLayout()->blockBoundingRect(block);
-  const QTextLine line = layout ? layout->lineForTextPosition(c.positionInBlock()) : QTextLine();
-  const double top = blockRect.top() + (line.isValid() ? line.y() : 0.0);
-  bar->setValue(static_cast<int>(top));
+  m_edit->ScrollToPosition(pos);
   return pos;
 }

@@ -8,6 +8,10 @@ class COrv_RichViewEdit : public QTextEdit {
  public:
   explicit COrv_RichViewEdit(QWidget* parent = nullptr);
 
+  // Scrolls so that the line holding character `pos` is the first visible
+  // one.
+  void ScrollToPosition(int pos);
+
  protected:
   void mousePressEvent(QMouseEvent*) override {}
   void mouseReleaseEvent(QMouseEvent*) override {}
@@ -15,4 +19,7 @@ class COrv_RichViewEdit : public QTextEdit {
   void mouseMoveEvent(QMouseEvent*) override {}
   void contextMenuEvent(QContextMenuEvent*) override {}
   void keyPressEvent(QKeyEvent* e) override;
+  // A new width lays the lines out anew: the text the learner was reading
+  // stays at the top instead of whatever the old scroll offset now shows.
+  void resizeEvent(QResizeEvent* e) override;
 };

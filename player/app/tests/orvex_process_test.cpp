@@ -365,7 +365,10 @@ TEST_F(OrvexWithBrowser, CtrlF2StartsTheBrowserThatFollowsThePlayerAndClosesWith
   EXPECT_TRUE(boxes().empty());
 }
 
-TEST_F(OrvexWithBrowser, ABrowserThatNeverAnswersIsToldAndThePlayerGoesOn) {
+// A browser that runs and never answers (it may be showing a box of its
+// own) is no missing browser: the request ends without a box of the
+// player's, and the player goes on.
+TEST_F(OrvexWithBrowser, ABrowserThatNeverAnswersEndsTheRequestAndThePlayerGoesOn) {
   // A "browser" that starts and never takes its class.
   const fs::path pidFile = tvtest::sandbox().base / "browser.pid";
   fs::remove(pages.program / "brindle");
@@ -377,7 +380,7 @@ TEST_F(OrvexWithBrowser, ABrowserThatNeverAnswersIsToldAndThePlayerGoesOn) {
 
   ASSERT_TRUE(command(229));
   ASSERT_TRUE(waitFor("command 229 done"));
-  EXPECT_EQ(boxes(), std::vector<std::string>{"Player Error !\n\nI can't find the Grammar Browser"});
+  EXPECT_TRUE(boxes().empty());
   // The player still answers.
   ASSERT_TRUE(command(230));
   EXPECT_TRUE(waitFor("command 230 done"));

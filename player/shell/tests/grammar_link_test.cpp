@@ -115,9 +115,10 @@ TEST_F(GrammarLinkTest, EachFailureEndsTheRequestWithItsMessage) {
       {"no program file", [](ScriptedBrowser& b) { fs::remove(b.folder / "brindle"); }, {}, {noBrowser}},
       {"start refused", [](ScriptedBrowser& b) { b.startFailure = "Permission denied"; }, {"start brindle"},
        {"Permission denied"}},
-      // A browser that does not answer in time: the player says so.
+      // A browser that runs but does not answer in time (it shows a box of
+      // its own): the request ends without a box of the player's.
       {"no answer", [](ScriptedBrowser& b) { b.wait = GrammarBrowserHost::Wait::TimedOut; },
-       {"start brindle", "wait"}, {noBrowser}},
+       {"start brindle", "wait"}, {}},
       // A browser that ended before answering has told the learner itself.
       {"ended at once", [](ScriptedBrowser& b) { b.wait = GrammarBrowserHost::Wait::Ended; },
        {"start brindle", "wait"}, {}},

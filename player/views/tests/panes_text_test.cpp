@@ -170,6 +170,34 @@ TEST_F(BookTextPane, ScrollToQuotePutsTheEchomarksFirstLineAtTheTop) {
   EXPECT_EQ(pane_.ScrollToQuote(41), -1);
 }
 
+// A new width (a splitter dragged, the window restored) lays the lines out
+// anew; the Echomark the learner was reading stays at the top.
+TEST_F(BookTextPane, ANewWidthKeepsTheTextAtTheTop) {
+  doc_.book.lengths.push_back({0, 0, 0});
+  doc_.book.status.push_back(0);
+  for (int n = 1; n <= 30; ++n) {
+    const std::u32string line =
+        QString("Echomark %1 says a few words that wrap at a narrow width.\n").arg(n).toStdU32String();
+    doc_.book.text += line;
+    doc_.book.lengths.push_back({0, static_cast<int>(line.size()), 0});
+    doc_.book.status.push_back(3);
+  }
+  pane_.resize(600, 120);
+  pane_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane_));
+  pane_.BuildText();
+  const int start = pane_.ScrollToQuote(20);
+  const auto topBlock = [&] { return pane_.Edit()->cursorForPosition(QPoint(0, 1)).block().blockNumber(); };
+  const int block = QTextCursor(pane_.Edit()->document()).document()->findBlock(start).blockNumber();
+  ASSERT_EQ(topBlock(), block);
+  for (const int width : {200, 450, 150, 600}) {
+    SCOPED_TRACE(width);
+    pane_.resize(width, 120);
+    QApplication::processEvents();
+    EXPECT_EQ(topBlock(), block);
+  }
+}
+
 // ---------------------------------------------------------------- scratch pad
 
 class ScratchPad : public ::testing::Test {

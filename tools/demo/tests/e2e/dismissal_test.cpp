@@ -237,6 +237,40 @@ TEST_F(Dismissal, ExitWithAHelpWindowOpenEndsTheProgram) {
   EXPECT_FALSE(fs::exists(mark));
 }
 
+// A second start hands its book to the running player, which asks its
+// question about the last session in a real box while the second start has
+// already ended: answered, the book opens and the player goes on (the
+// hand-over ran under the socket of the start that had gone, and the
+// player died when the answer came).
+TEST_F(Dismissal, ABookHandedOverWhileItsQuestionIsOpenKeepsThePlayerRunning) {
+  player = std::make_unique<tvtest::ChildProcess>(TV_ORVEX, QStringList{"-tv", "DEMO"}, QProcess::ForwardedChannels,
+                                                  env);
+  const QString withBook = QString(kFrameTitle) + " - [" + kBookTitle + "]";
+  ASSERT_TRUE(screen.waitFor("ready", 30000));
+  ASSERT_TRUE(desktop.waitForWindow(withBook));
+  tvtest::ChildProcess second(TV_ORVEX, {"-tv", "DEMO"}, QProcess::ForwardedChannels, env);
+  EXPECT_EQ(second.exitCode(30000), 0);
+  const auto question = [](const std::vector<Shown>& shown) {
+    for (const Shown& s : shown)
+      if (s.kind == "label" && s.text.contains("restore the last session")) return true;
+    return false;
+  };
+  ASSERT_TRUE(question(probeUntil(question))) << "no question about the last session";
+  EXPECT_TRUE(desktop.screenshot(shots / "hand-over-question.png"));
+  const std::vector<QString> boxes = desktop.windowsNamed("Talvane Player: Question Window");
+  ASSERT_EQ(boxes.size(), 1u);
+  desktop.focusWindow(boxes.front());
+  desktop.key("Return");
+  // Still there and answering once the question is gone.
+  const auto gone = probeUntil([&](const std::vector<Shown>& shown) { return !question(shown); });
+  EXPECT_FALSE(question(gone));
+  pump(1000);
+  EXPECT_EQ(player->exitCode(0), -1) << "the player ended when the question was answered";
+  ASSERT_TRUE(desktop.focus(withBook));
+  desktop.key("alt+f x");
+  EXPECT_EQ(player->exitCode(60000), 0);
+}
+
 // F1 in the catalogue opens the real help window on the catalogue's own
 // page.
 TEST_F(Dismissal, F1InTheCatalogueShowsItsPage) {
