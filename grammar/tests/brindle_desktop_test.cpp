@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 #include <QTest>
 #include <filesystem>
+#include <memory>
 
 #include "tools/pages/page_fixture.h"
 #include "platform/fs/program_folder.h"
@@ -43,27 +44,39 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
   return done();
 }
 
-TEST(BrindleOnADesktop, BadRequestsGiveOneBoxAboveItsWindowAndEscapeClosesIt) {
-  for (const char* tool : {"Xvfb", "xdotool", "xprop"})
-    if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
+// The real brindle, not in test mode, with the pages installed with the
+// program and its real boxes, beside a stand-in for the player's window.
+class BrindleOnADesktop : public ::testing::Test {
+ protected:
+  void start(bool windowManager) {
+    for (const char* tool : {"Xvfb", "xdotool", "xprop", windowManager ? "openbox" : "Xvfb"})
+      if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
+    std::string why;
+    ASSERT_TRUE(desktop.start(&why)) << why;
+    if (windowManager) {
+      ASSERT_TRUE(desktop.startWindowManager(&why)) << why;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(plat::ui::kTestModeVariable);
+    env.insert("DISPLAY", desktop.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert(plat::fs::kProgramFolderVariable, TV_PROGRAM_DIR);
+    tvtest::relaxSanitizersForX11(env);
+    player = std::make_unique<ChildProcess>(TV_IPC_PEER, QStringList{"hold", "Kestrelle", "0", "120000"});
+    ASSERT_EQ(player->line(), "first");
+    brindle = std::make_unique<ChildProcess>(TV_BRINDLE, QStringList{}, QProcess::ForwardedChannels, env);
+    ASSERT_TRUE(desktop.waitForWindow("Grammar", 30000));
+    ASSERT_EQ(plat::ipc::waitForReady("ClsBrindle", 30000), plat::ipc::WAIT_OBJECT_0);
+  }
   e2e::Desktop desktop;
-  std::string why;
-  ASSERT_TRUE(desktop.start(&why)) << why;
+  std::unique_ptr<ChildProcess> player, brindle;
+};
+
+TEST_F(BrindleOnADesktop, BadRequestsGiveOneBoxAboveItsWindowAndEscapeClosesIt) {
+  start(false);
+  if (IsSkipped() || HasFatalFailure()) return;
   const fs::path shots = fs::path(TV_BUILD_DIR) / "e2e-shots";
   fs::create_directories(shots);
-
-  // The real boxes: not in test mode; the pages installed with the program.
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove(plat::ui::kTestModeVariable);
-  env.insert("DISPLAY", desktop.display());
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert(plat::fs::kProgramFolderVariable, TV_PROGRAM_DIR);
-  tvtest::relaxSanitizersForX11(env);
-  ChildProcess player(TV_IPC_PEER, {"hold", "Kestrelle", "0", "120000"});
-  ASSERT_EQ(player.line(), "first");
-  ChildProcess brindle(TV_BRINDLE, {}, QProcess::ForwardedChannels, env);
-  ASSERT_TRUE(desktop.waitForWindow("Grammar", 30000));
-  ASSERT_EQ(plat::ipc::waitForReady("ClsBrindle", 30000), plat::ipc::WAIT_OBJECT_0);
   const QString frame = desktop.windowsNamed("Grammar").front();
 
   const QString outside = "/etc/passwd";
@@ -93,30 +106,15 @@ TEST(BrindleOnADesktop, BadRequestsGiveOneBoxAboveItsWindowAndEscapeClosesIt) {
   ASSERT_TRUE(waitUntil([&] { return desktop.windowsNamed("Brindle").empty(); }, 20000));
 
   ASSERT_TRUE(plat::ipc::requestClose("ClsBrindle", 10000));
-  EXPECT_EQ(brindle.exitCode(), 0);
+  EXPECT_EQ(brindle->exitCode(), 0);
 }
 
 // "Always on top" switched by keys alone, under a window manager: the
 // window manager takes each change, and the keyboard stays on the toggle,
 // so the next Space switches it back.
-TEST(BrindleOnADesktop, TheOnTopToggleGoesByKeysAgainAndAgain) {
-  for (const char* tool : {"Xvfb", "xdotool", "xprop", "openbox"})
-    if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
-  e2e::Desktop desktop;
-  std::string why;
-  ASSERT_TRUE(desktop.start(&why)) << why;
-  ASSERT_TRUE(desktop.startWindowManager(&why)) << why;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove(plat::ui::kTestModeVariable);
-  env.insert("DISPLAY", desktop.display());
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert(plat::fs::kProgramFolderVariable, TV_PROGRAM_DIR);
-  tvtest::relaxSanitizersForX11(env);
-  ChildProcess player(TV_IPC_PEER, {"hold", "Kestrelle", "0", "120000"});
-  ASSERT_EQ(player.line(), "first");
-  ChildProcess brindle(TV_BRINDLE, {}, QProcess::ForwardedChannels, env);
-  ASSERT_TRUE(desktop.waitForWindow("Grammar", 30000));
-  ASSERT_EQ(plat::ipc::waitForReady("ClsBrindle", 30000), plat::ipc::WAIT_OBJECT_0);
+TEST_F(BrindleOnADesktop, TheOnTopToggleGoesByKeysAgainAndAgain) {
+  start(true);
+  if (IsSkipped() || HasFatalFailure()) return;
   const auto above = [&] {
     const std::vector<QString> frames = desktop.windowsNamed("Grammar");
     return !frames.empty() &&
@@ -137,7 +135,7 @@ TEST(BrindleOnADesktop, TheOnTopToggleGoesByKeysAgainAndAgain) {
   }
   desktop.screenshot(fs::path(TV_BUILD_DIR) / "e2e-shots" / "brindle-on-top-by-keys.png");
   ASSERT_TRUE(plat::ipc::requestClose("ClsBrindle", 10000));
-  EXPECT_EQ(brindle.exitCode(), 0);
+  EXPECT_EQ(brindle->exitCode(), 0);
 }
 
 }  // namespace

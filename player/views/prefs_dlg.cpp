@@ -301,10 +301,11 @@ void COrv_PrefsDlg::save() {
           if (COrv_PrefsPage* p = Page(12)) storeAltSources(p->Folders());
           continue;
         case kUser: {
-          // The request to log in again is served once. A new data path
-          // brings its own log-in, which chooses the user.
+          // The request to log in again is served once, when the box is
+          // ticked (ticked and unticked again asks for nothing). A new
+          // data path brings its own log-in, which chooses the user.
           e.value = std::uint32_t{0};
-          if (!pathChanged) {
+          if (!pathChanged && v != 0) {
             host_->ApplySetting(kUser, &v);
             settings_[kUserName].value = host_->CurrentUser();
           }

@@ -5,7 +5,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QColor>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -110,20 +112,26 @@ COrv_PrefsPage::COrv_PrefsPage(COrv_PrefsDlg* dlg, int number, std::vector<Contr
       case K::kSoundFile: {
         auto* edit = new QLineEdit(this);
         plat::ui::GuardLineEdit(edit);
-        connect(edit, &QLineEdit::editingFinished, this, [this, key, edit] {
-          const std::string value = edit->text().toStdString();
-          if (value == dlg_->GetText(key)) return;
+        // A file that exists, or none (the program's own jingle).
+        const auto usable = [](const std::string& value) {
           std::error_code ec;
-          const bool ok = value.size() <= kMaxSoundFileChars && std::filesystem::is_regular_file(value, ec);
-          // A name the setting cannot take is refused here: the field
-          // goes back to the stored value.
-          if (!ok) {
-            edit->setText(QString::fromStdString(dlg_->GetText(key)));
-            edit->setStyleSheet("border: 1px solid red;");
-            return;
-          }
-          edit->setStyleSheet(QString());
-          dlg_->SetSetting(key, value, true);
+          return value.empty() || (value.size() <= kMaxSoundFileChars && std::filesystem::is_regular_file(value, ec));
+        };
+        // Every change is taken as it is typed, so that OK and Apply,
+        // which leave the focus in the field, save what the learner sees;
+        // a name the setting cannot take is written in red and not taken.
+        const QColor ink = edit->palette().color(QPalette::Text);
+        connect(edit, &QLineEdit::textEdited, this, [this, key, edit, usable, ink](const QString& text) {
+          const std::string value = text.toStdString();
+          QPalette palette = edit->palette();
+          palette.setColor(QPalette::Text, usable(value) ? ink : QColor(Qt::red));
+          edit->setPalette(palette);
+          if (usable(value) && value != dlg_->GetText(key)) dlg_->SetSetting(key, value, true);
+        });
+        // Left with a name it cannot take, the field goes back to the
+        // stored value and stays marked.
+        connect(edit, &QLineEdit::editingFinished, this, [this, key, edit, usable] {
+          if (!usable(edit->text().toStdString())) edit->setText(QString::fromStdString(dlg_->GetText(key)));
         });
         w = edit;
         break;

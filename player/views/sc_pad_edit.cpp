@@ -2,6 +2,7 @@
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -53,7 +54,16 @@ void COrv_ScPadEdit::typed(const QString& text) {
   }
 }
 
+void COrv_ScPadEdit::keepShownText() {
+  if (!std::exchange(m_shownSelection, false)) return;
+  QTextCursor c = textCursor();
+  if (!c.hasSelection()) return;
+  c.setPosition(c.selectionEnd());
+  setTextCursor(c);
+}
+
 void COrv_ScPadEdit::keyPressEvent(QKeyEvent* e) {
+  keepShownText();
   QString text = e->text();
   const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
   QTextEdit::keyPressEvent(e);
@@ -65,8 +75,17 @@ void COrv_ScPadEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void COrv_ScPadEdit::inputMethodEvent(QInputMethodEvent* e) {
+  keepShownText();
   QTextEdit::inputMethodEvent(e);
   if (!e->commitString().isEmpty()) typed(e->commitString());
+}
+
+void COrv_ScPadEdit::mousePressEvent(QMouseEvent* e) {
+  // A click puts the caret where the learner points; the menu's Paste, too,
+  // goes after the text the reload showed.
+  if (e->button() == Qt::RightButton) keepShownText();
+  m_shownSelection = false;
+  QTextEdit::mousePressEvent(e);
 }
 
 void COrv_ScPadEdit::TextPasted(const QString&) {
@@ -85,6 +104,7 @@ void COrv_ScPadEdit::Reformat() {
   c.setPosition(std::clamp(caret, 0, static_cast<int>(toPlainText().size())));
   setTextCursor(c);
   m_seenText = toPlainText();
+  m_shownSelection = false;
   m_formatted = true;
   m_checking = false;
 }
@@ -126,5 +146,6 @@ void COrv_ScPadEdit::ApplyFormat(bool reload) {
   const int oldLength = static_cast<int>(toPlainText().size());
   const QString text = QString::fromStdString(m_doc->GetUserText());
   formatAll(oldLength, static_cast<int>(text.size()), text != toPlainText() ? &text : nullptr);
+  m_shownSelection = textCursor().hasSelection();
   m_formatted = true;
 }

@@ -40,11 +40,15 @@ class COrv_ScPadEdit : public plat::ui::PlainTextPaste<QTextEdit> {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
   // Pasted or dropped text is checked like typed letters, after the delay.
   void TextPasted(const QString& text) override;
 
  private:
   void typed(const QString& text);
+  // The selection a reload made only shows what the document added: the
+  // learner's next key or paste goes after it and never replaces it.
+  void keepShownText();
   // Formats the whole text (put in `newText` first when given) and
   // selects selStart..selEnd.
   void formatAll(int selStart, int selEnd, const QString* newText = nullptr);
@@ -60,4 +64,6 @@ class COrv_ScPadEdit : public plat::ui::PlainTextPaste<QTextEdit> {
   bool m_applying = false;
   // The text as last seen, so that a format change is not taken for an edit.
   QString m_seenText;
+  // The selection is the one the last reload made (see keepShownText).
+  bool m_shownSelection = false;
 };

@@ -355,6 +355,49 @@ TEST_F(ScratchPad, ApplyFormatWithReloadSelectsWhatTheDocumentAdded) {
   EXPECT_FALSE(at.charFormat().fontItalic());
 }
 
+// The selection a reload makes shows what the document added (a word
+// corrected, the text of the Echomark moved to); the learner's next key
+// goes after it, as typing on does, and never replaces the text.
+TEST_F(ScratchPad, TypingAfterAReloadAddsToTheTextShown) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* reloaded;
+    std::function<void(QWidget*)> type;
+    const char* after;
+  } cases[] = {
+      {"a word corrected, then typing on", "im bus lest ", "im bus liest ",
+       [](QWidget* w) { QTest::keyClicks(w, QStringLiteral("die")); }, "im bus liest die"},
+      {"another Echomark's text, then a letter", "x", "Jeden Morgen trinkt sie einen Kaffee.",
+       [](QWidget* w) { QTest::keyClicks(w, QStringLiteral("Q")); }, "Jeden Morgen trinkt sie einen Kaffee.Q"},
+      {"a text restored into an empty pad, then Backspace", "", "Anna wohnt in Berlin.",
+       [](QWidget* w) { QTest::keyClick(w, Qt::Key_Backspace); }, "Anna wohnt in Berlin"},
+      {"then Ctrl+V", "the", "the cat ",
+       [](QWidget* w) {
+         QApplication::clipboard()->setText(QStringLiteral("sat"));
+         QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+       },
+       "the cat sat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pane_.Edit()->setPlainText(QString::fromUtf8(c.before));
+    doc_.userText = c.reloaded;
+    pane_.ApplyFormat(true);
+    ASSERT_EQ(pane_.Edit()->toPlainText().toStdString(), c.reloaded);
+    EXPECT_TRUE(pane_.Edit()->textCursor().hasSelection()) << "what the document added is shown";
+    c.type(pane_.Edit());
+    EXPECT_EQ(pane_.Edit()->toPlainText().toStdString(), c.after);
+  }
+  // A selection of the learner's own is replaced as in any text.
+  pane_.Edit()->setPlainText(QStringLiteral("the"));
+  doc_.userText = "the cat ";
+  pane_.ApplyFormat(true);
+  QTest::keyClick(pane_.Edit(), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(pane_.Edit(), QStringLiteral("dog"));
+  EXPECT_EQ(pane_.Edit()->toPlainText().toStdString(), "dog");
+}
+
 TEST_F(ScratchPad, ACheckThatReloadsThePadPutsTheCaretBackInsideTheText) {
   // The check rewrites the pad from inside the key handler, shorter than
   // the caret's place.

@@ -140,6 +140,7 @@ TEST(PrefsDlg, EachMarkedSetWritesAndTellsTheFrameInKeyOrder) {
        false,
        {"mark off /data/old", "store 33=/data/new", "mark on /data/new", "apply 33 /data/new"}},
       {"user", {{35, V{std::uint32_t{4}}}}, false, {"apply 35 4"}},
+      {"user ticked, then unticked: no log-in", {{35, V{std::uint32_t{0}}}}, false, {}},
       {"interface language",
        {{1, V{std::uint32_t{2}}}},
        false,
@@ -306,8 +307,8 @@ TEST(PrefsDlg, EveryControlOfEveryPageChangesItsOwnSetting) {
         }
         case K::kSoundFile: {
           auto* edit = qobject_cast<QLineEdit*>(w);
-          edit->setText(QString::fromStdString(jingle.string()));
-          emit edit->editingFinished();
+          edit->clear();
+          QTest::keyClicks(edit, QString::fromStdString(jingle.string()));
           value = jingle.string();
           break;
         }
@@ -356,24 +357,41 @@ TEST(PrefsDlg, LoggingInAgainFromTheDataPathPage) {
   EXPECT_TRUE(host.calls.empty());
 }
 
-TEST(PrefsDlg, TheJingleFileMustExistAndFit) {
-  RecordingHost host;
-  COrv_PrefsDlg dlg(nullptr, &host);
-  ASSERT_TRUE(dlg.SelectPage(7));
-  auto* edit = qobject_cast<QLineEdit*>(dlg.Page(7)->ControlOf(5));
-  ASSERT_TRUE(edit);
-  edit->setText("/no/such/file.wav");
-  emit edit->editingFinished();
-  EXPECT_EQ(dlg.GetText(5), "");
-  EXPECT_FALSE(dlg.ApplyButton()->IsEnabled());
+// The jingle file is taken as it is typed, so that Apply and OK, which
+// leave the focus in the field, save what the learner sees: a file that
+// exists, or none (the program's own jingle). A name that is no file is
+// marked, not taken, and the field goes back to the stored name when left.
+TEST(PrefsDlg, TheJingleFileIsTakenAsTypedWhenItExistsOrIsCleared) {
   const auto file = std::filesystem::temp_directory_path() / "prefs_jingle.wav";
   std::FILE* f = std::fopen(file.c_str(), "w");
   ASSERT_TRUE(f);
   std::fclose(f);
-  edit->setText(QString::fromStdString(file.string()));
+  RecordingHost host;
+  COrv_PrefsDlg dlg(nullptr, &host);
+  dlg.show();
+  ASSERT_TRUE(dlg.SelectPage(7));
+  auto* edit = qobject_cast<QLineEdit*>(dlg.Page(7)->ControlOf(5));
+  ASSERT_TRUE(edit);
+  edit->setFocus();
+  QTest::keyClicks(edit, QStringLiteral("/no/such/file.wav"));
+  EXPECT_EQ(dlg.GetText(5), "");
+  EXPECT_FALSE(dlg.ApplyButton()->IsEnabled());
+  EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(Qt::red)) << "the name is marked";
   emit edit->editingFinished();
-  EXPECT_EQ(dlg.GetText(5), file.string());
+  EXPECT_EQ(edit->text().toStdString(), "");
+
+  QTest::keyClicks(edit, QString::fromStdString(file.string()));
+  EXPECT_NE(edit->palette().color(QPalette::Text), QColor(Qt::red));
   EXPECT_TRUE(dlg.ApplyButton()->IsEnabled());
+  dlg.OnApply();
+  EXPECT_EQ(host.calls, std::vector<std::string>{"store 5=" + file.string()});
+
+  // Cleared: the program's own jingle again.
+  host.calls.clear();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  dlg.accept();
+  EXPECT_EQ(host.calls, std::vector<std::string>{"store 5="});
   std::filesystem::remove(file);
 }
 
