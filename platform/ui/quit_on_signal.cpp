@@ -44,8 +44,13 @@ void quitOnTerminationSignals(QCoreApplication& app) {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   // SIGHUP is what a program started from a terminal gets when the
-  // terminal closes: its learner's work is saved as on any other end.
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  // terminal closes: its learner's work is saved as on any other end. A
+  // signal the program was started to ignore (nohup) stays ignored.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 int runMainLoop(QCoreApplication& app) {

@@ -1,8 +1,10 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP (the terminal it was started from closed) end
-// a program's Qt event loop as a closed main window does, so that its shut-down (marks, working copies, settings) still runs.
-// The signal handler only writes a byte to a socket; the event loop reads
-// it and quits.
+// a program's Qt event loop as a closed main window does, so that its
+// shut-down (marks, working copies, settings) still runs; a signal the
+// program was started to ignore (as under nohup) stays ignored. The signal
+// handler only writes a byte to a socket; the event loop reads it and
+// quits.
 //
 // A signal that comes before the main loop runs (while a start-up message
 // box waits for an answer) closes that box and every later one at once,

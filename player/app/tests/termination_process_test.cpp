@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <ostream>
 #include <string>
 
 #include "platform/testing/child_process.h"
@@ -40,9 +41,20 @@ struct VirtualDisplay {
   }
 };
 
-class OrvexTermination : public ::testing::TestWithParam<int> {};
+struct Signal {
+  const char* name;
+  int number;
+  // Started to ignore it, as nohup starts a program: it stays ignored, and
+  // SIGTERM ends the program after it.
+  bool ignoredAtStart;
+};
+
+void PrintTo(const Signal& s, std::ostream* os) { *os << s.name; }
+
+class OrvexTermination : public ::testing::TestWithParam<Signal> {};
 
 TEST_P(OrvexTermination, ASignalDuringAStartUpBoxEndsTheProgram) {
+  const Signal& signal = GetParam();
   VirtualDisplay x;
   if (x.display.isEmpty()) GTEST_SKIP() << "no Xvfb to show a real box on";
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -56,13 +68,24 @@ TEST_P(OrvexTermination, ASignalDuringAStartUpBoxEndsTheProgram) {
   QProcess orvex;
   orvex.setProcessEnvironment(env);
   orvex.setProcessChannelMode(QProcess::ForwardedChannels);
-  orvex.start(TV_ORVEX, {});
+  if (signal.ignoredAtStart)
+    orvex.start("/bin/sh", {"-c", QString("trap '' %1; exec \"$0\"").arg(signal.number), TV_ORVEX});
+  else
+    orvex.start(TV_ORVEX, {});
   ASSERT_TRUE(orvex.waitForStarted(10000));
   // Still there after a while: it waits for the box to be answered.
   EXPECT_FALSE(orvex.waitForFinished(3000));
   ASSERT_EQ(orvex.state(), QProcess::Running);
 
-  ::kill(static_cast<pid_t>(orvex.processId()), GetParam());
+  // The id is taken while the program runs: an ended one has none, and a
+  // signal to 0 would go to the test's whole process group.
+  const auto pid = static_cast<pid_t>(orvex.processId());
+  ASSERT_GT(pid, 0);
+  ::kill(pid, signal.number);
+  if (signal.ignoredAtStart) {
+    EXPECT_FALSE(orvex.waitForFinished(2000)) << "a signal the program was started to ignore ended it";
+    if (orvex.state() == QProcess::Running) ::kill(pid, SIGTERM);
+  }
   const bool ended = orvex.waitForFinished(10000);
   if (!ended) {
     orvex.kill();
@@ -74,11 +97,9 @@ TEST_P(OrvexTermination, ASignalDuringAStartUpBoxEndsTheProgram) {
   EXPECT_EQ(orvex.exitCode(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, OrvexTermination, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGTERM  ? "Sigterm"
-                                              : info.param == SIGINT ? "Sigint"
-                                                                     : "Sighup");
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, OrvexTermination,
+                         ::testing::Values(Signal{"Sigterm", SIGTERM, false}, Signal{"Sigint", SIGINT, false},
+                                           Signal{"Sighup", SIGHUP, false}, Signal{"SighupUnderNohup", SIGHUP, true}),
+                         [](const ::testing::TestParamInfo<Signal>& info) { return std::string(info.param.name); });
 
 }  // namespace
