@@ -159,6 +159,16 @@ class WaveAudioDevice {
     return plat::riff::writeWavFile(path, f, samples) ? MCIERR_FILE_NOT_SAVED : 0;
   }
 
+  MCIERROR length(uint64_t& value) const {
+    const uint64_t bytes = captured();
+    switch (timeFormat_) {
+      case MCI_FORMAT_BYTES: value = bytes; break;
+      case MCI_FORMAT_SAMPLES: value = bytes / format_.blockAlign; break;
+      default: value = (bytes * 1000u + format_.avgBytesPerSec - 1) / format_.avgBytesPerSec; break;
+    }
+    return 0;
+  }
+
   // Releases the wave-in device; answers the failure it reported, if any.
   MCIERROR close() {
     pending_ = nullptr;
@@ -387,6 +397,12 @@ MCIERROR mciResume(MCIDEVICEID id, uint32_t flags, const MCI_GENERIC_PARMS& p) {
 MCIERROR mciSave(MCIDEVICEID id, uint32_t flags, const MCI_SAVE_PARMS& p) {
   if (!(flags & MCI_SAVE_FILE)) return MCIERR_MISSING_PARAMETER;
   return command(id, flags, p.callback, [&](WaveAudioDevice& d) { return d.save(p.fileName); });
+}
+
+MCIERROR mciStatus(MCIDEVICEID id, uint32_t flags, MCI_STATUS_PARMS& p) {
+  if (!(flags & MCI_STATUS_ITEM)) return MCIERR_MISSING_PARAMETER;
+  if (p.item != MCI_STATUS_LENGTH) return MCIERR_UNSUPPORTED_FUNCTION;
+  return command(id, flags, p.callback, [&](WaveAudioDevice& d) { return d.length(p.returnValue); });
 }
 
 MCIERROR mciClose(MCIDEVICEID id, uint32_t /*flags*/, const MCI_GENERIC_PARMS& /*p*/) {

@@ -60,6 +60,7 @@ inline constexpr uint32_t MCI_OPEN_ELEMENT = 0x200;
 inline constexpr uint32_t MCI_OPEN_ALIAS = 0x400;
 inline constexpr uint32_t MCI_OPEN_TYPE = 0x2000;
 inline constexpr uint32_t MCI_SAVE_FILE = 0x100;
+inline constexpr uint32_t MCI_STATUS_ITEM = 0x100;
 inline constexpr uint32_t MCI_SET_TIME_FORMAT = 0x400;
 inline constexpr uint32_t MCI_WAVE_INPUT = 0x400000;
 inline constexpr uint32_t MCI_WAVE_OUTPUT = 0x800000;
@@ -69,6 +70,9 @@ inline constexpr uint32_t MCI_WAVE_SET_SAMPLESPERSEC = 0x40000;
 inline constexpr uint32_t MCI_WAVE_SET_AVGBYTESPERSEC = 0x80000;
 inline constexpr uint32_t MCI_WAVE_SET_BLOCKALIGN = 0x100000;
 inline constexpr uint32_t MCI_WAVE_SET_BITSPERSAMPLE = 0x200000;
+
+// Status items.
+inline constexpr uint32_t MCI_STATUS_LENGTH = 0x1;
 
 // Time formats.
 inline constexpr uint32_t MCI_FORMAT_MILLISECONDS = 0;
@@ -136,6 +140,12 @@ struct MCI_RECORD_PARMS {
   uint32_t to = 0;
 };
 
+struct MCI_STATUS_PARMS {
+  MciNotifyTarget* callback = nullptr;
+  uint64_t returnValue = 0;  // set by mciStatus
+  uint32_t item = 0;
+};
+
 struct MCI_SAVE_PARMS {
   MciNotifyTarget* callback = nullptr;
   std::filesystem::path fileName;
@@ -153,6 +163,10 @@ MCIERROR mciStop(MCIDEVICEID id, uint32_t flags, const MCI_GENERIC_PARMS& parms)
 MCIERROR mciPause(MCIDEVICEID id, uint32_t flags, const MCI_GENERIC_PARMS& parms);
 MCIERROR mciResume(MCIDEVICEID id, uint32_t flags, const MCI_GENERIC_PARMS& parms);
 MCIERROR mciSave(MCIDEVICEID id, uint32_t flags, const MCI_SAVE_PARMS& parms);
+// MCI_STATUS_ITEM with MCI_STATUS_LENGTH: the length of the take captured so
+// far, in the time format set. Milliseconds are rounded up, so that a take
+// holding any sound never reads 0.
+MCIERROR mciStatus(MCIDEVICEID id, uint32_t flags, MCI_STATUS_PARMS& parms);
 MCIERROR mciClose(MCIDEVICEID id, uint32_t flags, const MCI_GENERIC_PARMS& parms);
 
 // The text of an error code; false (text cleared) for 0 and for codes it

@@ -121,6 +121,12 @@ std::string COrv_MCIRecord::SaveToTempFile(MciNotifyTarget* window) {
   return temp.path.string();
 }
 
+bool COrv_MCIRecord::HoldsSound() const {
+  if (!m_open) return false;
+  MCI_STATUS_PARMS parms{nullptr, 0, MCI_STATUS_LENGTH};
+  return mciStatus(m_openParms.deviceId, MCI_STATUS_ITEM | MCI_WAIT, parms) == 0 && parms.returnValue > 0;
+}
+
 bool COrv_MCIRecord::Finish(MCIERROR closeResult) {
   // The device id is gone whatever the close answered, so the recorder
   // must not stay "open" without one.

@@ -53,14 +53,13 @@ bool COrv_GrammarLink::StartGrammarBrowser() {
     case GrammarBrowserHost::Wait::Ready:
       break;
     case GrammarBrowserHost::Wait::Ended:
-      // The browser ended on its own before taking requests: whatever went
-      // wrong it has told the learner itself.
-      return false;
     case GrammarBrowserHost::Wait::TimedOut:
-      // The browser runs but has not taken requests in time (it may be
-      // showing a box of its own about its start): the request ends as a
-      // refused conversation does, without a word; "I can't find the
-      // Grammar Browser" would tell the learner something untrue.
+      // The browser ended on its own before taking requests (whatever went
+      // wrong it has told the learner itself), or it runs but has not taken
+      // requests in time (it may be showing a box of its own about its
+      // start). Either way the request ends as a refused conversation does,
+      // without a word: "I can't find the Grammar Browser" would tell the
+      // learner something untrue.
       return false;
   }
   const int language = interfaceLanguage_ ? interfaceLanguage_() : 0;

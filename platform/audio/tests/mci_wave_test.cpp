@@ -89,6 +89,14 @@ TEST_F(MciWave, RefusesWhatItCannotDo) {
       {"save nothing", [&] { return mciSave(id, MCI_SAVE_FILE, MCI_SAVE_PARMS{nullptr, "x.wav"}); },
        MCIERR_FILE_NOT_SAVED},
       {"save without a file", [&] { return mciSave(id, 0, {}); }, MCIERR_MISSING_PARAMETER},
+      {"status without an item", [&] {
+         MCI_STATUS_PARMS p{nullptr, 0, MCI_STATUS_LENGTH};
+         return mciStatus(id, 0, p);
+       }, MCIERR_MISSING_PARAMETER},
+      {"status of an unknown item", [&] {
+         MCI_STATUS_PARMS p{nullptr, 0, 77};
+         return mciStatus(id, MCI_STATUS_ITEM, p);
+       }, MCIERR_UNSUPPORTED_FUNCTION},
   };
   for (const Row& r : rows) EXPECT_EQ(r.call(), r.expected) << r.name;
 
@@ -111,18 +119,31 @@ TEST_F(MciWave, TheEndOfATakeIsCountedInItsTimeFormat) {
     uint32_t rate;
     uint16_t bits, channels;
     long frames;
+    uint64_t length;  // as the status tells it, in the time format
   } rows[] = {
-      {MCI_FORMAT_MILLISECONDS, 1000, 11025, 16, 1, 11025},
-      {MCI_FORMAT_MILLISECONDS, 333, 22050, 8, 2, 7342},
-      {MCI_FORMAT_SAMPLES, 1000, 44100, 16, 2, 1000},
-      {MCI_FORMAT_BYTES, 1001, 11025, 16, 2, 250},
+      {MCI_FORMAT_MILLISECONDS, 1000, 11025, 16, 1, 11025, 1000},
+      // 7342 frames are 332.97 ms: a length in milliseconds is rounded up.
+      {MCI_FORMAT_MILLISECONDS, 333, 22050, 8, 2, 7342, 333},
+      {MCI_FORMAT_SAMPLES, 1000, 44100, 16, 2, 1000, 1000},
+      {MCI_FORMAT_BYTES, 1001, 11025, 16, 2, 250, 1000},
   };
+  const auto length = [&] {
+    MCI_STATUS_PARMS p{nullptr, 99, MCI_STATUS_LENGTH};
+    EXPECT_EQ(mciStatus(id, MCI_STATUS_ITEM | MCI_WAIT, p), 0u);
+    return p.returnValue;
+  };
+  EXPECT_EQ(length(), 0u) << "no take yet";
   for (const Row& r : rows) {
     ASSERT_EQ(setFormat(r.rate, r.bits, r.channels, r.timeFormat), 0u);
     ASSERT_EQ(mciRecord(id, MCI_FROM | MCI_TO, MCI_RECORD_PARMS{nullptr, 0, r.to}), 0u);
     clock.advanceMs(3000);
+    EXPECT_EQ(length(), r.length) << r.rate << "/" << r.bits << "/" << r.channels;
     EXPECT_EQ(savedFrames(), r.frames) << r.rate << "/" << r.bits << "/" << r.channels;
   }
+  // A take stopped before any sound came holds nothing.
+  ASSERT_EQ(mciRecord(id, MCI_FROM | MCI_TO, MCI_RECORD_PARMS{nullptr, 0, 1000}), 0u);
+  ASSERT_EQ(mciStop(id, MCI_WAIT, {}), 0u);
+  EXPECT_EQ(length(), 0u);
   // A new format drops the take held.
   ASSERT_EQ(setFormat(11025, 8, 1, MCI_FORMAT_MILLISECONDS), 0u);
   EXPECT_EQ(savedFrames(), -1);

@@ -111,6 +111,31 @@ TEST_F(PanesOverDocument, EveryWordTypedLetterByLetterSolvesTheEchomark) {
   EXPECT_EQ(std::count(around.log.begin(), around.log.end(), "sound WAVE_TADA"), 1);
 }
 
+// Letters typed and not yet checked (the learner moves on within the idle
+// delay, or removes a word with a shortcut) stay with the Echomark they
+// were typed on.
+TEST_F(PanesOverDocument, TextTypedJustBeforeAMoveStaysWithItsEchomark) {
+  pad_->Edit()->setFocus();
+  QTest::keyClicks(pad_->Edit(), QStringLiteral("the cat sat"));
+  ASSERT_TRUE(pad_->Edit()->IdleTimerActive()) << "not checked yet";
+  ASSERT_TRUE(doc_->GoToQuote(2, false, true));
+  EXPECT_EQ(pad_->Edit()->toPlainText().toStdString(), "") << "the next Echomark's own text";
+  ASSERT_TRUE(doc_->GoToQuote(1, false, true));
+  EXPECT_EQ(doc_->GetUserText(), "the cat sat");
+  EXPECT_EQ(pad_->Edit()->toPlainText().toStdString(), "the cat sat");
+  EXPECT_EQ(soFarText().rfind("The cat sat \u2022", 0), 0u) << soFarText();
+
+  // A word removed by Ctrl+Backspace just before the move stays removed.
+  QTextCursor end = pad_->Edit()->textCursor();
+  end.movePosition(QTextCursor::End);
+  pad_->Edit()->setTextCursor(end);
+  QTest::keyClick(pad_->Edit(), Qt::Key_Backspace, Qt::ControlModifier);
+  ASSERT_TRUE(doc_->GoToQuote(2, false, true));
+  ASSERT_TRUE(doc_->GoToQuote(1, false, true));
+  EXPECT_EQ(doc_->GetUserText(), "the cat ");
+  EXPECT_EQ(soFarText().rfind("The cat \u2022\u2022\u2022 ", 0), 0u) << soFarText();
+}
+
 TEST_F(PanesOverDocument, LazyClicksRevealWordsThroughTheDocument) {
   soFar_->OnCommand(COrv_Frm_SoFar::kLazyMode);
   const QRect word = soFar_->Edit()->WordRect(2);
