@@ -439,11 +439,19 @@ void COrv_InstallDlg::installNext() {
                                                                 }));
   m_statusLabel->setText(q(std::to_string(done + 1) + " / " + std::to_string(m_runTotal) + "   " + item.title));
 
+  // The window names this row before anything of it is asked or done: the
+  // re-installation question shows over the book it asks about, and
+  // nothing of the row before is left in it.
+  const std::string line1 = " " + text(COrv_BookInstaller::kStrInstalling) + " '" +
+                            (item.IsLibrary() ? item.file.filename().string() : item.title) + "'";
+  const std::string line2;
+  const int start = 0;
+  step(&line1, &line2, &start);
+  // A Cancel taken meanwhile acts before the question is asked.
+  if (m_cancel) return finish();
+
   bool installed = false;
   if (item.IsLibrary()) {
-    const std::string line1 =
-        " " + text(COrv_BookInstaller::kStrInstalling) + " '" + item.file.filename().string() + "'";
-    step(&line1, nullptr, nullptr);
     installed = m_installer.InstallLibrary(item.file) == 1;
     item.state = installed ? InstallItem::State::Installed : InstallItem::State::Failed;
   } else {
