@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QListWidget>
 #include <QRegion>
 #include <QPushButton>
 #include <QTest>
@@ -361,6 +362,8 @@ TEST_F(InstallDialog, ADamagedPacketIsNamedAndTheOthersInstall) {
   ASSERT_TRUE(dlg.OnInstall());
   waitForEnd(dlg);
   EXPECT_EQ(states(dlg), (std::vector<State>{State::Failed, State::Installed}));
+  // A book that was never installed is told as such.
+  EXPECT_TRUE(dlg.findChild<QListWidget*>()->item(0)->text().endsWith("  -  not installed"));
   EXPECT_TRUE(boxNames("Broken.tpk"));
   EXPECT_EQ(sink.last().request.text,
             "Some of the selected Talvanes could not be installed\n\nInstalled: 1 of 2\nCould not be installed: 1");
@@ -432,8 +435,8 @@ TEST_F(InstallDialog, ALibraryIsOneRowThatInstallsEachOfItsTalvanes) {
 // An installed Talvane chosen again, after a Talvane new to the data path:
 // the learner is asked first, over a progress window that names the
 // Talvane asked about (a Cancel taken as its row begins asks nothing); the
-// old book stays when the re-installation is declined, fails or is
-// cancelled.
+// row then tells whether the book is installed, and a re-installation that
+// is declined, fails or is cancelled keeps the old book.
 TEST_F(InstallDialog, AnInstalledTalvaneIsReinstalledOnlyWhenTheLearnerSaysSo) {
   const fs::path a = writePacket("A.tpk", {"ALPHA"});
   const fs::path b = writePacket("B.tpk", {"BRAVO"});
@@ -458,18 +461,20 @@ TEST_F(InstallDialog, AnInstalledTalvaneIsReinstalledOnlyWhenTheLearnerSaysSo) {
     std::vector<int> script;
     bool cancelAsItBegins;
     State state;
+    std::string row;  // as the row shows it
     std::string summary;
   } const cases[] = {
       // Escape and the close button leave the question open; No declines.
       {"No, after Escape and the close button", a, {plat::ui::kGestureEscape, plat::ui::kGestureClose, plat::ui::IDNO},
-       false, State::Declined,
+       false, State::Declined, "installed",
        "Not every selected Talvane has been installed.\n\nInstalled: 1 of 2\n"
        "Not installed, as you asked (already installed): 1"},
       {"Yes, from a packet whose data is damaged", broken, {plat::ui::IDYES}, false, State::Failed,
+       "already installed; installing it again failed",
        "Some of the selected Talvanes could not be installed\n\nInstalled: 1 of 2\nCould not be installed: 1"},
-      {"Yes", a, {plat::ui::IDYES}, false, State::Installed,
+      {"Yes", a, {plat::ui::IDYES}, false, State::Installed, "installed",
        "The selected Talvanes have been correctly installed"},
-      {"Cancel as its row begins", a, {}, true, State::Cancelled,
+      {"Cancel as its row begins", a, {}, true, State::Cancelled, "cancelled",
        "The installation was cancelled.\n\nInstalled: 1 of 2\nNot reached: 1"},
   };
   for (const Case& c : cases) {
@@ -500,6 +505,10 @@ TEST_F(InstallDialog, AnInstalledTalvaneIsReinstalledOnlyWhenTheLearnerSaysSo) {
     EXPECT_EQ(shownAtQuestion, asked) << c.name;
     EXPECT_EQ(sink.remainingScript(), 0u) << c.name;
     EXPECT_EQ(states(dlg), (std::vector<State>{State::Installed, c.state})) << c.name;
+    const QListWidget* list = dlg.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->item(1)->text().endsWith(QString::fromStdString("  -  " + c.row)))
+        << c.name << ": " << list->item(1)->text().toStdString();
     EXPECT_EQ(sink.last().request.text, c.summary) << c.name;
     // The old book stays, whole, unless it was installed again.
     EXPECT_TRUE(installed("ALPHA")) << c.name;
