@@ -59,7 +59,7 @@ std::string ungrouped(const std::string& shown) { return ungrouped(QString::from
 
 bool isScratchName(const fs::path& p) {
   const std::string ext = p.extension().string();
-  return ext == ".~dt" || ext == ".~gz" || ext == ".~tp" || ext == ".~ft" ||
+  return ext == ".~dt" || ext == ".~gz" || ext == ".~tp" || ext == ".~ft" || ext == ".~old" ||
          COrv_BookFileWriter::isWriterTemporaryName(p.filename().string());
 }
 
@@ -436,7 +436,8 @@ TEST_F(InstallDialog, ALibraryIsOneRowThatInstallsEachOfItsTalvanes) {
 // the learner is asked first, over a progress window that names the
 // Talvane asked about (a Cancel taken as its row begins asks nothing); the
 // row then tells whether the book is installed, and a re-installation that
-// is declined, fails or is cancelled keeps the old book.
+// is declined, fails (before or after its new file is written) or is
+// cancelled keeps the old book.
 TEST_F(InstallDialog, AnInstalledTalvaneIsReinstalledOnlyWhenTheLearnerSaysSo) {
   const fs::path a = writePacket("A.tpk", {"ALPHA"});
   const fs::path b = writePacket("B.tpk", {"BRAVO"});
@@ -446,6 +447,12 @@ TEST_F(InstallDialog, AnInstalledTalvaneIsReinstalledOnlyWhenTheLearnerSaysSo) {
   spec.rawTail = std::string(4096, 'x');  // no gzip stream: the installation fails
   const fs::path broken = packets / "BrokenA.tpk";
   ASSERT_TRUE(tvtools::writePacket(broken, spec));
+  // A part without members is written whole but does not read back.
+  tvtools::PacketSpec hollowSpec = installtest::packetSpec("ALPHA");
+  hollowSpec.books[0].title = "ALPHA";
+  hollowSpec.books[0].members.clear();
+  const fs::path hollow = packets / "HollowA.tpk";
+  ASSERT_TRUE(tvtools::writePacket(hollow, hollowSpec));
   {
     COrv_InstallDlg first(nullptr, &chooser, probe());
     first.AddFiles({a});
@@ -470,6 +477,9 @@ TEST_F(InstallDialog, AnInstalledTalvaneIsReinstalledOnlyWhenTheLearnerSaysSo) {
        "Not every selected Talvane has been installed.\n\nInstalled: 1 of 2\n"
        "Not installed, as you asked (already installed): 1"},
       {"Yes, from a packet whose data is damaged", broken, {plat::ui::IDYES}, false, State::Failed,
+       "already installed; installing it again failed",
+       "Some of the selected Talvanes could not be installed\n\nInstalled: 1 of 2\nCould not be installed: 1"},
+      {"Yes, from a packet whose part does not read back", hollow, {plat::ui::IDYES}, false, State::Failed,
        "already installed; installing it again failed",
        "Some of the selected Talvanes could not be installed\n\nInstalled: 1 of 2\nCould not be installed: 1"},
       {"Yes", a, {plat::ui::IDYES}, false, State::Installed, "installed",
@@ -515,6 +525,7 @@ TEST_F(InstallDialog, AnInstalledTalvaneIsReinstalledOnlyWhenTheLearnerSaysSo) {
     if (c.state != State::Installed) {
       EXPECT_EQ(tvtest::readFile(talvanes / "ALPHA.tvl"), oldBook) << c.name;
     }
+    EXPECT_TRUE(scratchFiles().empty()) << c.name;
   }
 }
 
