@@ -1,5 +1,7 @@
 #include "player/audio/mci_record.h"
 
+#include <algorithm>
+
 #include "platform/audio/audio.h"
 #include "platform/fs/file_io.h"
 #include "platform/fs/program_folder.h"
@@ -121,10 +123,12 @@ std::string COrv_MCIRecord::SaveToTempFile(MciNotifyTarget* window) {
   return temp.path.string();
 }
 
-bool COrv_MCIRecord::HoldsSound() const {
-  if (!m_open) return false;
+uint32_t COrv_MCIRecord::TakeLengthMs() const {
+  if (!m_open) return 0;
+  // The device counts in the recorder's time format, milliseconds.
   MCI_STATUS_PARMS parms{nullptr, 0, MCI_STATUS_LENGTH};
-  return mciStatus(m_openParms.deviceId, MCI_STATUS_ITEM | MCI_WAIT, parms) == 0 && parms.returnValue > 0;
+  if (mciStatus(m_openParms.deviceId, MCI_STATUS_ITEM | MCI_WAIT, parms)) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(parms.returnValue, UINT32_MAX));
 }
 
 bool COrv_MCIRecord::Finish(MCIERROR closeResult) {

@@ -58,9 +58,9 @@ class COrv_MCIRecord {
   // file cannot be made or written (no file is then left behind), and for
   // a take that holds nothing.
   std::string SaveToTempFile(plat::audio::MciNotifyTarget* window = nullptr);
-  // Whether the take holds any sound: false when closed, or for a take
-  // stopped before the input delivered anything.
-  bool HoldsSound() const;
+  // The length of the take in milliseconds, rounded up; 0 when closed, or
+  // for a take stopped before the input delivered anything.
+  uint32_t TakeLengthMs() const;
   // Closes the device. The recorder is closed afterwards in every case (a
   // device that refused is dropped all the same); false when it refused.
   // True when already closed.

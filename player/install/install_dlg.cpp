@@ -64,6 +64,7 @@ enum : int {
   kStrRunFailed = 20576,
   kStrRunNotReached = 20577,
   kStrLibraryOfOne = 20578,
+  kStrKeptAfterFailure = 20741,
   kMsgAllInstalled = 9304,
   kMsgSomeFailed = 9305,
   kMsgNoRoom = 9117,
@@ -113,15 +114,23 @@ std::string grouped(std::uint64_t n) {
 std::string freeKb(std::uint64_t bytes) { return grouped(bytes / 1024); }
 std::string neededKb(std::uint64_t bytes) { return grouped(bytes / 1024 + (bytes % 1024 != 0 ? 1 : 0)); }
 
-std::string stateText(InstallItem::State state) {
-  switch (state) {
+// What a row tells of its book. A book that was installed before the run
+// and was not installed again is still there: declined, it is simply
+// installed; a failed re-installation says so beside it.
+std::string stateText(const InstallItem& item) {
+  switch (item.state) {
     case InstallItem::State::Waiting: return text(kStrWaiting);
     case InstallItem::State::Installed: return text(kStrInstalled);
-    case InstallItem::State::Failed:
-    case InstallItem::State::Declined: return text(kStrNotInstalled);
+    case InstallItem::State::Declined: return text(item.keptInstalled ? kStrInstalled : kStrNotInstalled);
+    case InstallItem::State::Failed: return text(item.keptInstalled ? kStrKeptAfterFailure : kStrNotInstalled);
     case InstallItem::State::Cancelled: return text(kStrCancelled);
   }
   return {};
+}
+
+bool allInstalled(const std::vector<std::string>& books) {
+  const auto isInstalled = [](const std::string& code) { return COrv_BookInfo().IsInstalled(code); };
+  return !books.empty() && std::all_of(books.begin(), books.end(), isInstalled);
 }
 
 }  // namespace
@@ -393,6 +402,7 @@ bool COrv_InstallDlg::OnInstall() {
   for (std::size_t i = 0; i < m_items.size(); ++i) {
     if (m_items[i].state == InstallItem::State::Installed) continue;
     m_items[i].state = InstallItem::State::Waiting;
+    m_items[i].keptInstalled = false;
     m_runRows.push_back(i);
   }
   m_running = true;
@@ -439,11 +449,20 @@ void COrv_InstallDlg::installNext() {
                                                                 }));
   m_statusLabel->setText(q(std::to_string(done + 1) + " / " + std::to_string(m_runTotal) + "   " + item.title));
 
+  // The window names this row before anything of it is asked or done: the
+  // re-installation question shows over the book it asks about, and
+  // nothing of the row before is left in it.
+  const std::string line1 = " " + text(COrv_BookInstaller::kStrInstalling) + " '" +
+                            (item.IsLibrary() ? item.file.filename().string() : item.title) + "'";
+  const std::string line2;
+  const int start = 0;
+  step(&line1, &line2, &start);
+  // A Cancel taken meanwhile acts before the question is asked.
+  if (m_cancel) return finish();
+
+  const bool wasInstalled = allInstalled(item.books);
   bool installed = false;
   if (item.IsLibrary()) {
-    const std::string line1 =
-        " " + text(COrv_BookInstaller::kStrInstalling) + " '" + item.file.filename().string() + "'";
-    step(&line1, nullptr, nullptr);
     installed = m_installer.InstallLibrary(item.file) == 1;
     item.state = installed ? InstallItem::State::Installed : InstallItem::State::Failed;
   } else {
@@ -462,6 +481,7 @@ void COrv_InstallDlg::installNext() {
       item.state = installed ? InstallItem::State::Installed : InstallItem::State::Failed;
     }
   }
+  item.keptInstalled = !installed && wasInstalled && allInstalled(item.books);
   ++m_next;
   refresh();
   QTimer::singleShot(0, this, [this] { installNext(); });
@@ -522,7 +542,7 @@ void COrv_InstallDlg::refresh() {
       std::string line = item.title;
       if (!item.IsLibrary()) line += " (" + item.code + ")";
       line += "  -  " + item.file.filename().string() + "  -  " + neededKb(item.size) + " Kb  -  " +
-              stateText(item.state);
+              stateText(item);
       m_list->addItem(q(line));
     }
     // The row that took the place of a removed last one stays selected.

@@ -59,6 +59,9 @@ struct InstallItem {
   std::uint64_t size = 0;  // the packet part, or the library file
   std::vector<std::string> books;  // the codes it installs
   State state = State::Waiting;
+  // Declined or failed, while every book of the row was installed before
+  // and still is: the learner keeps the old book.
+  bool keptInstalled = false;
   bool IsLibrary() const { return slot == 0; }
 };
 

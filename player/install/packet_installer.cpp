@@ -77,6 +77,76 @@ constexpr int kMsgDamagedLibrary = 20349;
 constexpr int kSpeech = 128;  // the wave list: the speech at every speed
 constexpr int kMissingMember = 18;  // the content reader's code for a member the part does not hold
 
+// The content file of an installed book in the folder a re-installation of
+// it writes to, kept aside under a second name while the installation
+// runs; the second name goes with this object.
+class OldContentFile {
+ public:
+  OldContentFile(const fs::path& packet, int slot, const std::string& destination, COrv_InstallJournal& journal) {
+    COrv_PacketFile file;
+    std::uint8_t raw[COrv_PacketFile::kSlotSize];
+    if (!file.ReadSlot(packet.string(), "", raw, slot)) return;
+    const std::string code = upper(file.GetSlotCode());
+    if (!COrv_BookInfo().IsInstalled(code)) return;
+    const fs::path current = COrv_BookInfo(code).GetSourceFile(-1, false);
+    std::error_code ec;
+    if (current.empty() || !fs::is_regular_file(fs::symlink_status(current, ec)) ||
+        !fs::equivalent(current.parent_path(), destination, ec))
+      return;
+    const fs::path aside = current.string() + ".~old";
+    // Written down first: a process killed on the way leaves nothing.
+    if (!journal.Add(aside)) {
+      m_error = journal.LastError();
+      m_errorPath = destination;
+      return;
+    }
+    plat::fs::removeFile(aside);
+    fs::create_hard_link(current, aside, ec);
+    if (ec) ec = plat::fs::copyFile(current, aside);
+    if (ec) {
+      plat::fs::removeFile(aside);
+      m_error = ec;
+      m_errorPath = aside.string();
+      return;
+    }
+    m_current = current;
+    m_aside = aside;
+  }
+  ~OldContentFile() {
+    if (!m_aside.empty()) plat::fs::removeFile(m_aside);
+  }
+  OldContentFile(const OldContentFile&) = delete;
+  OldContentFile& operator=(const OldContentFile&) = delete;
+
+  // Why the old file could not be kept aside (none when it was, or when
+  // there is none); the installation does not go on without it.
+  std::error_code Error() const { return m_error; }
+  const std::string& ErrorPath() const { return m_errorPath; }
+
+  // Puts the old file back when `written` took its place; false when it
+  // did not (or there was none), and `written` is the caller's.
+  bool PutBackOver(const std::string& written) {
+    std::error_code ec;
+    const fs::path file = written;
+    if (m_aside.empty() || file.filename() != m_current.filename() ||
+        !fs::equivalent(file.parent_path(), m_current.parent_path(), ec))
+      return false;
+    const std::error_code moved = plat::fs::renameFile(m_aside, m_current);
+    // Should it not go back, the old file stays under its second name,
+    // which the message gives.
+    if (moved)
+      ReportInstallError(COrv_BookFileWriter::WriteFaultMessage(moved), __LINE__,
+                         COrv_BookFileWriter::WriteFaultDetail(m_current.string(), moved) + "\n" + m_aside.string());
+    m_aside.clear();
+    return !moved;
+  }
+
+ private:
+  fs::path m_current, m_aside;
+  std::error_code m_error;
+  std::string m_errorPath;
+};
+
 bool sameBytes(const fs::path& a, const fs::path& b) {
   std::string x, y;
   return !plat::fs::readFile(a, x) && !plat::fs::readFile(b, y) && x == y;
@@ -134,6 +204,17 @@ int PacketInstaller::InstallSlot(const fs::path& path, int slot, std::string& co
   if (!fs::equivalent(destination, talvanes, ec)) infoJournal.emplace(talvanes);
   COrv_InstallJournal& infoFiles = infoJournal ? *infoJournal : journal;
   m_installer.SetFileAnnouncer([&](const fs::path& file) { return journal.Add(file) ? std::error_code() : journal.LastError(); });
+  // Installing a book again replaces its content file as soon as the new
+  // one is written. The old one is kept aside (a second link to it) until
+  // the new one reads back and is registered, and put back otherwise: the
+  // installed book stays as it was.
+  OldContentFile old(path, slot, destination, journal);
+  if (const std::error_code fault = old.Error()) {
+    ReportInstallError(COrv_BookFileWriter::WriteFaultMessage(fault), __LINE__,
+                       COrv_BookFileWriter::WriteFaultDetail(old.ErrorPath(), fault));
+    m_reason = old.ErrorPath() + ": " + fault.message();
+    return 0;
+  }
   std::unique_ptr<InstallProgress> progress = m_progress();
   const int installed = m_installer.Install(path.string(), "", destination, contentPath, slot, *progress);
   m_installer.SetFileAnnouncer({});
@@ -151,7 +232,7 @@ int PacketInstaller::InstallSlot(const fs::path& path, int slot, std::string& co
   // message: no book file is left that nothing lists.
   std::string why;
   const auto fail = [&] {
-    plat::fs::removeFile(contentPath);
+    if (!old.PutBackOver(contentPath)) plat::fs::removeFile(contentPath);
     m_reason = why;
     contentPath.clear();
     return 0;

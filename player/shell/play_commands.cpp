@@ -548,9 +548,10 @@ void COrv_PlayCommands::saveTake() {
 }
 
 int COrv_PlayCommands::storeTake(bool tellEmpty) {
-  // A take stopped before any sound came is no failed save: there is
-  // nothing to keep, and the slot keeps the take it had.
-  if (m_recorder.IsOpen() && !m_recorder.HoldsSound()) return 0;
+  // A take stopped before any sound came, or a moment after (Record and
+  // Stop pressed in one go), holds no speech: it is no failed save, there
+  // is nothing to keep, and the slot keeps the take it had.
+  if (m_recorder.IsOpen() && m_recorder.TakeLengthMs() < kShortestTakeMs) return 0;
   const std::string path = m_recorder.SaveToTempFile();
   if (path.empty()) return tellEmpty ? kStrTakeNotSaved : 0;
   if (!HasBook()) {

@@ -119,6 +119,8 @@ class COrv_PlayCommands : public StartPlay {
   // A play still running this long after its wave should have ended has
   // lost its device (a sound server that went away): it is stopped.
   static constexpr int kStallMarginMs = 3000;
+  // A take shorter than this holds no speech and replaces no take.
+  static constexpr uint32_t kShortestTakeMs = 200;
   static constexpr int kSettingInitPlayRecSequence = 15;
   static constexpr int kSettingPlayWait = 16;
   // Texts of a failed Play All step (those of Play Up To End are 20006 to

@@ -377,6 +377,8 @@ const StringEntry kStrings[] = {
     {20662, "The list of installed Talvanes is damaged and could not be rebuilt, so some Talvanes may not be shown:"},
     // The help window: a search that found no page.
     {20740, "No topics found."},
+    // The install dialog: a row whose book stays installed after a failed re-installation.
+    {20741, "already installed; installing it again failed"},
 };
 
 MenuItem cmd(int id, const char* caption) { return MenuItem::command(id, caption); }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QListWidget>
 #include <QRegion>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "player/book/book_info.h"
 #include "player/book/packet_file.h"
 #include "player/env/environment.h"
+#include "player/install/install_progress_dlg.h"
 #include "tools/packet/installable_packet.h"
 #include "tools/packet/packet_writer.h"
 
@@ -57,12 +59,22 @@ std::string ungrouped(const std::string& shown) { return ungrouped(QString::from
 
 bool isScratchName(const fs::path& p) {
   const std::string ext = p.extension().string();
-  return ext == ".~dt" || ext == ".~gz" || ext == ".~tp" || ext == ".~ft" ||
+  return ext == ".~dt" || ext == ".~gz" || ext == ".~tp" || ext == ".~ft" || ext == ".~old" ||
          COrv_BookFileWriter::isWriterTemporaryName(p.filename().string());
 }
 
+// A recording sink that also lets a test look at the screen as each box
+// shows.
+struct WatchedSink : plat::ui::RecordingSink {
+  std::function<void(const plat::ui::MessageBoxRequest&)> onShow;
+  int show(const plat::ui::MessageBoxRequest& request) override {
+    if (onShow) onShow(request);
+    return RecordingSink::show(request);
+  }
+};
+
 struct InstallDialog : ::testing::Test {
-  plat::ui::RecordingSink sink;
+  WatchedSink sink;
   plat::ui::ScopedSink scoped{sink};
   fs::path packets = tvtest::sandbox().base / "packets";
   fs::path talvanes;
@@ -350,6 +362,8 @@ TEST_F(InstallDialog, ADamagedPacketIsNamedAndTheOthersInstall) {
   ASSERT_TRUE(dlg.OnInstall());
   waitForEnd(dlg);
   EXPECT_EQ(states(dlg), (std::vector<State>{State::Failed, State::Installed}));
+  // A book that was never installed is told as such.
+  EXPECT_TRUE(dlg.findChild<QListWidget*>()->item(0)->text().endsWith("  -  not installed"));
   EXPECT_TRUE(boxNames("Broken.tpk"));
   EXPECT_EQ(sink.last().request.text,
             "Some of the selected Talvanes could not be installed\n\nInstalled: 1 of 2\nCould not be installed: 1");
@@ -418,29 +432,101 @@ TEST_F(InstallDialog, ALibraryIsOneRowThatInstallsEachOfItsTalvanes) {
   EXPECT_EQ(sink.last().request.text, "The selected Talvanes have been correctly installed");
 }
 
+// An installed Talvane chosen again, after a Talvane new to the data path:
+// the learner is asked first, over a progress window that names the
+// Talvane asked about (a Cancel taken as its row begins asks nothing); the
+// row then tells whether the book is installed, and a re-installation that
+// is declined, fails (before or after its new file is written) or is
+// cancelled keeps the old book.
 TEST_F(InstallDialog, AnInstalledTalvaneIsReinstalledOnlyWhenTheLearnerSaysSo) {
   const fs::path a = writePacket("A.tpk", {"ALPHA"});
+  const fs::path b = writePacket("B.tpk", {"BRAVO"});
+  tvtools::PacketSpec spec = installtest::packetSpec("ALPHA");
+  spec.books[0].title = "ALPHA";
+  spec.rawTailSet = true;
+  spec.rawTail = std::string(4096, 'x');  // no gzip stream: the installation fails
+  const fs::path broken = packets / "BrokenA.tpk";
+  ASSERT_TRUE(tvtools::writePacket(broken, spec));
+  // A part without members is written whole but does not read back.
+  tvtools::PacketSpec hollowSpec = installtest::packetSpec("ALPHA");
+  hollowSpec.books[0].title = "ALPHA";
+  hollowSpec.books[0].members.clear();
+  const fs::path hollow = packets / "HollowA.tpk";
+  ASSERT_TRUE(tvtools::writePacket(hollow, hollowSpec));
   {
     COrv_InstallDlg first(nullptr, &chooser, probe());
     first.AddFiles({a});
     ASSERT_TRUE(first.OnInstall());
     waitForEnd(first);
   }
-  sink.clear();
-  // Escape and the close button leave the question open; No declines.
-  sink.setScript({plat::ui::kGestureEscape, plat::ui::kGestureClose, plat::ui::IDNO});
-  COrv_InstallDlg dlg(nullptr, &chooser, probe());
-  dlg.AddFiles({a});
-  ASSERT_TRUE(dlg.OnInstall());
-  waitForEnd(dlg);
-  ASSERT_EQ(sink.boxes().size(), 2u);
-  EXPECT_NE(sink.boxes()[0].request.text.find("has already been installed"), std::string::npos);
-  EXPECT_EQ(sink.remainingScript(), 0u);
-  EXPECT_EQ(states(dlg), (std::vector<State>{State::Declined}));
-  EXPECT_TRUE(installed("ALPHA"));
-  EXPECT_EQ(sink.last().request.text,
-            "Not every selected Talvane has been installed.\n\nInstalled: 0 of 1\n"
-            "Not installed, as you asked (already installed): 1");
+  const std::string oldBook = tvtest::readFile(talvanes / "ALPHA.tvl");
+  ASSERT_FALSE(oldBook.empty());
+
+  struct Case {
+    const char* name;
+    fs::path again;
+    std::vector<int> script;
+    bool cancelAsItBegins;
+    State state;
+    std::string row;  // as the row shows it
+    std::string summary;
+  } const cases[] = {
+      // Escape and the close button leave the question open; No declines.
+      {"No, after Escape and the close button", a, {plat::ui::kGestureEscape, plat::ui::kGestureClose, plat::ui::IDNO},
+       false, State::Declined, "installed",
+       "Not every selected Talvane has been installed.\n\nInstalled: 1 of 2\n"
+       "Not installed, as you asked (already installed): 1"},
+      {"Yes, from a packet whose data is damaged", broken, {plat::ui::IDYES}, false, State::Failed,
+       "already installed; installing it again failed",
+       "Some of the selected Talvanes could not be installed\n\nInstalled: 1 of 2\nCould not be installed: 1"},
+      {"Yes, from a packet whose part does not read back", hollow, {plat::ui::IDYES}, false, State::Failed,
+       "already installed; installing it again failed",
+       "Some of the selected Talvanes could not be installed\n\nInstalled: 1 of 2\nCould not be installed: 1"},
+      {"Yes", a, {plat::ui::IDYES}, false, State::Installed, "installed",
+       "The selected Talvanes have been correctly installed"},
+      {"Cancel as its row begins", a, {}, true, State::Cancelled, "cancelled",
+       "The installation was cancelled.\n\nInstalled: 1 of 2\nNot reached: 1"},
+  };
+  for (const Case& c : cases) {
+    orv::COrv_BookInfo("BRAVO").Unregister();
+    fs::remove(talvanes / "BRAVO.tvl");
+    sink.clear();
+    sink.setScript(c.script);
+    COrv_InstallDlg dlg(nullptr, &chooser, probe());
+    dlg.AddFiles({b, c.again});
+    std::vector<std::string> shownAtQuestion;
+    sink.onShow = [&](const plat::ui::MessageBoxRequest& box) {
+      if (box.text.find("has already been installed") == std::string::npos) return;
+      const auto* window = dynamic_cast<const COrv_InstallProgressDlg*>(dlg.ProgressWindow());
+      ASSERT_NE(window, nullptr);
+      shownAtQuestion.push_back(window->Line1().toStdString() + "|" + window->Line2().toStdString());
+    };
+    if (c.cancelAsItBegins) {
+      dlg.SetProgressObserver([&](const COrv_InstallDlg::ProgressStep& s) {
+        if (s.item == 1) dlg.RequestCancel();
+      });
+    }
+    ASSERT_TRUE(dlg.OnInstall()) << c.name;
+    waitForEnd(dlg);
+    sink.onShow = {};
+    // The question comes once, about ALPHA, before anything of it is done.
+    const std::vector<std::string> asked = c.cancelAsItBegins ? std::vector<std::string>{}
+                                                              : std::vector<std::string>{" Installing Talvane  'ALPHA'|"};
+    EXPECT_EQ(shownAtQuestion, asked) << c.name;
+    EXPECT_EQ(sink.remainingScript(), 0u) << c.name;
+    EXPECT_EQ(states(dlg), (std::vector<State>{State::Installed, c.state})) << c.name;
+    const QListWidget* list = dlg.findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->item(1)->text().endsWith(QString::fromStdString("  -  " + c.row)))
+        << c.name << ": " << list->item(1)->text().toStdString();
+    EXPECT_EQ(sink.last().request.text, c.summary) << c.name;
+    // The old book stays, whole, unless it was installed again.
+    EXPECT_TRUE(installed("ALPHA")) << c.name;
+    if (c.state != State::Installed) {
+      EXPECT_EQ(tvtest::readFile(talvanes / "ALPHA.tvl"), oldBook) << c.name;
+    }
+    EXPECT_TRUE(scratchFiles().empty()) << c.name;
+  }
 }
 
 // The closing box counts the rows of this run alone, each kind apart.

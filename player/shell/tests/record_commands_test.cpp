@@ -95,7 +95,7 @@ class RecordCommands : public ::testing::Test {
 };
 
 TEST_F(RecordCommands, StopPutsTheTakeInTheSlotOrSaysWhyNot) {
-  enum Fault { kNone, kSave, kLoadNew, kLoadNewAndOld, kEmpty };
+  enum Fault { kNone, kSave, kLoadNew, kLoadNewAndOld, kEmpty, kShort };
   struct Row {
     bool oldTake;
     Fault fault;
@@ -114,10 +114,12 @@ TEST_F(RecordCommands, StopPutsTheTakeInTheSlotOrSaysWhyNot) {
       // Reloading the old take fails too: it is the learner's only copy
       // and stays.
       {true, kLoadNewAndOld, 20003, true, true, false},
-      // Stopped before any sound came: nothing to keep, and no failure to
-      // tell; the slot keeps what it had.
+      // Stopped before any sound came, or a moment after (Record and Stop
+      // in one go): nothing to keep, and no failure to tell; the slot keeps
+      // what it had.
       {false, kEmpty, 0, false, false, false},
       {true, kEmpty, 0, true, true, false},
+      {true, kShort, 0, true, true, false},
   };
   const std::string messages[] = {"", "MCI :\nAn error occurred when saving the last Recorded Audio File",
                                   "MCI :\nAn error occurred when loading the last Recorded Audio File !\nthe Old Audio File will be Restored",
@@ -135,7 +137,7 @@ TEST_F(RecordCommands, StopPutsTheTakeInTheSlotOrSaysWhyNot) {
     if (r.fault == kSave) plat::fs::injectFault(plat::fs::FaultOp::Write, "~ov", EIO, 1000);
     if (r.fault == kLoadNew || r.fault == kLoadNewAndOld) plat::fs::injectFault(plat::fs::FaultOp::Read, "~ov", EIO, 1000);
     if (r.fault == kLoadNewAndOld) plat::fs::injectFault(plat::fs::FaultOp::Read, old.filename().string(), EIO, 1);
-    take(r.fault == kEmpty ? 0 : 500);
+    take(r.fault == kEmpty ? 0 : r.fault == kShort ? 150 : 500);
     plat::fs::clearFaults();
 
     // Each take that does not read is told by the wave before the frame's

@@ -157,7 +157,8 @@ TEST_F(BookTextPane, ScrollToQuotePutsTheEchomarksFirstLineAtTheTop) {
   pane_.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane_));
   pane_.BuildText();
-  for (unsigned n : {25u, 3u, 1u}) {
+  // The last ones too, though the text ends below them.
+  for (unsigned n : {25u, 3u, 1u, 40u, 38u, 2u}) {
     const int pos = pane_.ScrollToQuote(n);
     EXPECT_EQ(pos, pane_.Layout().starts[n][0]);
     QTextCursor c(pane_.Edit()->document());
@@ -170,9 +171,10 @@ TEST_F(BookTextPane, ScrollToQuotePutsTheEchomarksFirstLineAtTheTop) {
   EXPECT_EQ(pane_.ScrollToQuote(41), -1);
 }
 
-// A new width (a splitter dragged, the window restored) lays the lines out
-// anew; the Echomark the learner was reading stays at the top.
-TEST_F(BookTextPane, ANewWidthKeepsTheTextAtTheTop) {
+// A new size (a splitter dragged, the window restored) lays the lines out
+// anew or gives them more room below; the Echomark the learner was reading
+// stays at the top, its first line whole.
+TEST_F(BookTextPane, ANewSizeKeepsTheTextAtTheTop) {
   doc_.book.lengths.push_back({0, 0, 0});
   doc_.book.status.push_back(0);
   for (int n = 1; n <= 30; ++n) {
@@ -190,11 +192,20 @@ TEST_F(BookTextPane, ANewWidthKeepsTheTextAtTheTop) {
   const auto topBlock = [&] { return pane_.Edit()->cursorForPosition(QPoint(0, 1)).block().blockNumber(); };
   const int block = QTextCursor(pane_.Edit()->document()).document()->findBlock(start).blockNumber();
   ASSERT_EQ(topBlock(), block);
-  for (const int width : {200, 450, 150, 600}) {
-    SCOPED_TRACE(width);
-    pane_.resize(width, 120);
+  // The first line shown starts at the pane's top edge.
+  const auto topLineCut = [&] {
+    QTextCursor c(pane_.Edit()->document());
+    c.setPosition(pane_.Edit()->cursorForPosition(QPoint(0, 1)).position());
+    c.movePosition(QTextCursor::StartOfLine);
+    return pane_.Edit()->cursorRect(c).top() < 0;
+  };
+  const QSize sizes[] = {{200, 120}, {450, 120}, {150, 120}, {600, 120}, {600, 400}, {600, 90}, {300, 500}};
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    pane_.resize(size);
     QApplication::processEvents();
     EXPECT_EQ(topBlock(), block);
+    EXPECT_FALSE(topLineCut());
   }
 }
 
