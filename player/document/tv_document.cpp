@@ -231,8 +231,13 @@ bool COrv_TvDocument::openBook(const std::string& code) {
       const std::string source = info.GetSourceFile(-1, false);
       std::string text;
       if (info.GetSourceFile(-1, true).empty()) {
-        // The file is in none of the places searched.
-        text = loadString(kStrNotFoundInPath) + "\n           " + source + "\n" + loadString(kStrAddAlternativePath);
+        // The file is in none of the places searched: named by its path,
+        // or, when the information has lost that, by the folders where
+        // the installation puts content files, all of which were searched.
+        std::string where;
+        for (const std::string& folder : source.empty() ? info.ContentFolders() : std::vector<std::string>{source})
+          where += "\n           " + folder;
+        text = loadString(kStrNotFoundInPath) + where + "\n" + loadString(kStrAddAlternativePath);
       } else {
         // The file is there but its content cannot be read: say so, with
         // what the reader recorded.
