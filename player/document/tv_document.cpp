@@ -35,6 +35,8 @@ constexpr int kStrTextUnreadable = 20291;
 constexpr int kStrDamagedQuotes = 20292;
 constexpr int kStrProgressNotSaved = 20571;
 constexpr int kStrTempFolderUnusable = 20660;
+constexpr int kStrQuoteNotLoaded = 20664;
+constexpr int kStrNoQuoteLoaded = 20665;
 
 constexpr int kDialogIntroduction = 133;
 constexpr int kDialogComment = 132;
@@ -207,6 +209,17 @@ void COrv_TvDocument::clearBook() {
   m_open = false;
 }
 
+std::string COrv_TvDocument::faultText() const {
+  return m_error.m_strText.empty() ? m_error.FormatText() : m_error.m_strText;
+}
+
+void COrv_TvDocument::TellQuoteLoadFault(unsigned n) {
+  if (TellTempFolderFault()) return;
+  const std::string text = replaceFirst(loadString(kStrQuoteNotLoaded), "%d", std::to_string(n));
+  messageBox(text + "\n\n" + m_book.GetSourceFile(-1) + "\n\n" + faultText(), orv::kStrErrorCaption,
+             plat::ui::MB_ICONEXCLAMATION);
+}
+
 bool COrv_TvDocument::TellTempFolderFault() {
   if (m_error.m_nCode != COrv_TvlReader::kErrTempFile || m_error.m_strText.empty()) return false;
   messageBox(loadString(kStrTempFolderUnusable) + "\n\n" + m_error.m_strText, orv::kStrErrorCaption,
@@ -324,10 +337,18 @@ bool COrv_TvDocument::OnOpenDocument(const std::string& path) {
   for (unsigned i = 1; i <= m_count; ++i)
     m_states.SetFlags(static_cast<int>(i), m_states.GetFlags(static_cast<int>(i)) | kFixedWordsShown);
 
+  const unsigned wanted = validQuote(start) ? start : 1;
   start = firstLoadableQuote(start);
   if (start == 0) {
-    if (!TellTempFolderFault())
+    if (m_count == 0) {
       messageBox(loadString(kStrQuoteError), orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
+    } else if (!TellTempFolderFault()) {
+      // Named by the first Echomark tried: what keeps that one from loading
+      // (firstLoadableQuote keeps its record) most often keeps them all.
+      messageBox(loadString(kStrNoQuoteLoaded) + "\n\n" + m_book.GetSourceFile(-1) + "\n\nEchomark " +
+                     std::to_string(wanted) + ": " + faultText(),
+                 orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
+    }
     clearBook();
     return false;
   }
@@ -412,14 +433,18 @@ unsigned COrv_TvDocument::firstLoadableQuote(unsigned from) {
   if (m_count == 0) return 0;
   if (!validQuote(from)) from = 1;
   // From the wanted Echomark to the end, then from the first one up to it.
+  COrv_ErrorInfo first;
   for (unsigned k = 0; k < m_count; ++k) {
     const unsigned n = (from - 1 + k) % m_count + 1;
     if (GoToQuote(n, false, false)) return n;
     // No Echomark can be loaded while the temporary folder cannot take its
     // speech: that is no damage of this one.
     if (m_error.m_nCode == COrv_TvlReader::kErrTempFile) return 0;
+    if (k == 0) first = m_error;
     m_damaged.push_back(n);
   }
+  // None loads: the record of the wanted one tells why.
+  m_error = first;
   return 0;
 }
 
@@ -518,7 +543,9 @@ bool COrv_TvDocument::GoToQuote(unsigned n, bool showIntroduction, bool full) {
   WaitCursor wait(m_services.host);
 
   // The Echomark is read into the spare bundle first: when that fails the
-  // current Echomark, its information and its words stay as they were.
+  // current Echomark, its information and its words stay as they were, and
+  // the error record holds this failure alone.
+  m_error = COrv_ErrorInfo();
   m_spare->ClearAll();
   if (!loadInto(*m_spare, n, COrv_Talvane::kAllKinds)) {
     m_spare->ClearAll();
