@@ -35,6 +35,7 @@ constexpr int kStrTextUnreadable = 20291;
 constexpr int kStrDamagedQuotes = 20292;
 constexpr int kStrProgressNotSaved = 20571;
 constexpr int kStrTempFolderUnusable = 20660;
+constexpr int kStrBookCannotBeRead = 20663;
 constexpr int kStrQuoteNotLoaded = 20664;
 constexpr int kStrNoQuoteLoaded = 20665;
 
@@ -251,10 +252,14 @@ bool COrv_TvDocument::openBook(const std::string& code) {
         for (const std::string& folder : source.empty() ? info.ContentFolders() : std::vector<std::string>{source})
           where += "\n           " + folder;
         text = loadString(kStrNotFoundInPath) + where + "\n" + loadString(kStrAddAlternativePath);
+      } else if (m_error.m_nCode == COrv_TvlReader::kErrOpen) {
+        // The system would not open or read the file: its reason is told,
+        // the book is not called damaged.
+        text = loadString(kStrBookCannotBeRead) + "\n           " + source + "\n\n" + faultText();
       } else {
         // The file is there but its content cannot be read: say so, with
         // what the reader recorded.
-        text = loadString(kStrBookUnreadable) + "\n           " + source + "\n\n" + m_error.FormatText();
+        text = loadString(kStrBookUnreadable) + "\n           " + source + "\n\n" + faultText();
       }
       messageBox(text, orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
       return false;
