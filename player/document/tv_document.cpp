@@ -243,8 +243,9 @@ bool COrv_TvDocument::openBook(const std::string& code) {
     const std::string medium = info.GetCDROMTitle();
     if (medium.empty()) {
       const std::string source = info.GetSourceFile(-1, false);
+      const std::string found = info.GetSourceFile(-1, true);
       std::string text;
-      if (info.GetSourceFile(-1, true).empty()) {
+      if (found.empty()) {
         // The file is in none of the places searched: named by its path,
         // or, when the information has lost that, by the folders where
         // the installation puts content files, all of which were searched.
@@ -255,11 +256,11 @@ bool COrv_TvDocument::openBook(const std::string& code) {
       } else if (m_error.m_nCode == COrv_TvlReader::kErrOpen) {
         // The system would not open or read the file: its reason is told,
         // the book is not called damaged.
-        text = loadString(kStrBookCannotBeRead) + "\n           " + source + "\n\n" + faultText();
+        text = loadString(kStrBookCannotBeRead) + "\n           " + found + "\n\n" + faultText();
       } else {
         // The file is there but its content cannot be read: say so, with
         // what the reader recorded.
-        text = loadString(kStrBookUnreadable) + "\n           " + source + "\n\n" + faultText();
+        text = loadString(kStrBookUnreadable) + "\n           " + found + "\n\n" + faultText();
       }
       messageBox(text, orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
       return false;
