@@ -14,6 +14,7 @@
 #include "platform/profile/ini_text.h"
 #include "platform/profile/profile.h"
 #include "platform/text/utf8.h"
+#include "player/book/catalogue.h"
 #include "player/env/users.h"
 
 namespace orv {
@@ -391,7 +392,8 @@ bool COrv_BookInfo::EditBook(std::string_view code) {
   if (!SelectBook(code)) return false;
   std::string text;
   const std::string file = infoFile();
-  if (isFile(file) && plat::fs::readFile(file, text)) return false;
+  if (isFile(file) && plat::fs::readFile(file, text)) text.clear();
+  if (text.find('\0') != std::string::npos || !plat::text::isValidUtf8(text) || !soundIniLines(text)) text.clear();
   stagedCode_ = code_;
   staged_ = std::move(text);
   return true;
@@ -568,7 +570,8 @@ std::string COrv_BookInfo::GetSourceFile(int language, bool search) {
   const auto section = languageSection(language);
   if (!section) return {};
   const std::string stored = infoSnapshot().getString(*section, kKeySourceFile, "", kPathBuffer);
-  if (stored.empty() || !search) return stored;
+  if (!search) return stored;
+  if (stored.empty()) return *section == kSecInfoSettings ? FindContentFile() : std::string();
 
   const size_t slash = stored.rfind('/');
   const std::string name = slash == std::string::npos ? stored : stored.substr(slash + 1);
@@ -583,6 +586,36 @@ std::string COrv_BookInfo::GetSourceFile(int language, bool search) {
   for (const std::string& folder : folders) {
     std::string found = findFileNoCase(folder, name);
     if (!found.empty()) return found;
+  }
+  return {};
+}
+
+std::vector<std::string> COrv_BookInfo::ContentFolders() {
+  std::vector<std::string> folders = {GetTalvanesPath(), GetInstallPath(), GetBackUpPath()};
+  std::vector<std::string> alternatives;
+  ReadAltSources(alternatives, false);
+  folders.insert(folders.end(), alternatives.begin(), alternatives.end());
+  std::vector<std::string> out;
+  for (const std::string& folder : folders)
+    if (!folder.empty() && std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(folder);
+  return out;
+}
+
+std::string COrv_BookInfo::FindContentFile() {
+  if (code_.empty()) return {};
+  for (const std::string& folder : ContentFolders()) {
+    std::vector<plat::fs::FolderEntry> entries;
+    if (plat::fs::listFolder(folder, "*", entries, plat::fs::EntryKinds::Files)) continue;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const auto& e : entries) {
+      if (e.name.size() < 4 || !plat::fs::equalNoCase(e.name.substr(e.name.size() - 4), ".tvl")) continue;
+      const std::string path = joined(folder, e.name);
+      COrv_CatalogueRecord catalogue;
+      catalogue.Load(path);
+      const std::vector<std::string>& names = catalogue.GetNames();
+      if (std::any_of(names.begin(), names.end(), [&](const std::string& n) { return CanonicalBookCode(n) == code_; }))
+        return path;
+    }
   }
   return {};
 }

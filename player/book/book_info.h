@@ -119,7 +119,10 @@ class COrv_BookInfo : public COrv_Environment {
   bool CommitBook();
   // The same for an installed book whose information file is mended: the
   // writes until CommitBook go to a copy of its present text, so the keys
-  // not written stay as they were. False when `code` is not installed.
+  // not written stay as they were. A file that cannot be read, or that is
+  // no ini text (junk, a NUL, a line that is neither a section nor a key),
+  // is started afresh: nothing of it can be kept. False when `code` is not
+  // installed.
   bool EditBook(std::string_view code);
   // Why the last CommitBook or AddInstalled failed (the system's error)
   // and the file or folder it could not write; none after a success.
@@ -150,7 +153,18 @@ class COrv_BookInfo : public COrv_Environment {
   // file of that name in the stored folder, the data path's Install folder
   // and then the alternative source folders (names match without regard to
   // case), or an empty string when none exists.
+  // When the information names no source file for the original language
+  // (its line lost, the file emptied or damaged), the search looks for the
+  // book's content file by what it holds instead: FindContentFile.
   std::string GetSourceFile(int language, bool search);
+  // The folders where an installation puts content files, in the order
+  // they are searched: the Talvanes folder (packets), the Install and
+  // BackUp folders (libraries) and then the alternative source folders.
+  std::vector<std::string> ContentFolders();
+  // The first ".tvl" file (names in order, extension in any case) of the
+  // content folders whose index lists the selected book; empty when none
+  // does or no book is selected.
+  std::string FindContentFile();
 
   // The original language as stored; -1 when it is unset: stored as 9999 (the
   // value that means none), absent, negative, or no book selected. Readers

@@ -224,8 +224,8 @@ class COrv_TvlLoaders {
 
     if (r_.m_speechInPlace) {
       plat::riff::FileSource content;
-      if (content.open(r_.contentPath()))
-        return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the content file cannot be opened");
+      if (const std::error_code ec = content.open(r_.contentPath()))
+        return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the content file cannot be opened: " + ec.message());
       const SpeechInPlace speech(header, content, member.offset, member.length);
       if (!checkWave(speech, memberName(digit, n_))) return 0;
       return speed == 0 ? segments(speech, waves) : 1;
@@ -256,16 +256,17 @@ class COrv_TvlLoaders {
   // content file piece by piece.
   int build(const COrv_TvlReader::Member& member, const std::string& header, const std::filesystem::path& target) {
     plat::fs::File in, out;
-    if (in.open(r_.contentPath(), plat::fs::File::Mode::Read))
-      return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the content file cannot be opened");
+    if (const std::error_code ec = in.open(r_.contentPath(), plat::fs::File::Mode::Read))
+      return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the content file cannot be opened: " + ec.message());
     if (std::error_code ec = out.open(target, plat::fs::File::Mode::ReadWrite); ec || (ec = out.write(header.data(), header.size())))
       return r_.TempFolderFault(__LINE__, target.parent_path(), ec);
     std::string buffer(std::min<uint64_t>(member.length, 1u << 20), '\0');
     for (uint64_t done = 0; done < member.length;) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(buffer.size(), member.length - done));
       size_t got = 0;
-      if (in.readAt(member.offset + done, buffer.data(), n, got) || got != n)
-        return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the speech cannot be read");
+      if (const std::error_code ec = in.readAt(member.offset + done, buffer.data(), n, got))
+        return r_.ReportError(__LINE__, COrv_TvlReader::kErrOpen, "the speech cannot be read: " + ec.message());
+      if (got != n) return r_.ReportError(__LINE__, COrv_TvlReader::kErrFormat, "the content file is truncated");
       if (std::error_code ec = out.write(buffer.data(), n)) return r_.TempFolderFault(__LINE__, target.parent_path(), ec);
       done += n;
     }

@@ -82,6 +82,11 @@ void COrv_Talvane::repairBookInfo() {
     staged = write() && staged;
     mended += (mended.empty() ? "" : ", ") + std::string(key);
   };
+  // Information that lost the content file's name was found by it (see
+  // COrv_BookInfo::GetSourceFile): the name is written back first.
+  const std::string source = GetSourceFile(-1);
+  mend("SourceFile", info.GetSourceFile(-1, false).empty() && !source.empty(),
+       [&] { return info.SetSourceFile(-1, source, true) && info.SetSourceType(source, -1); });
   mend("NumQuotes", info.GetNumQuotes() != m_numQuotes, [&] { return info.SetNumQuotes(m_numQuotes); });
   mend("OrigLanguage", info.GetOrigLanguage() != m_origLanguage, [&] { return info.SetOrigLanguage(m_origLanguage); });
   mend("Category", info.GetCategory() != m_category, [&] { return info.SetCategory(m_category); });

@@ -62,7 +62,9 @@ class COrv_Talvane : public COrv_InfoBase {
   // from the installed books first (LoadBookInfo). Then the content reader
   // opens the content file and the media spots are read (a book without
   // readable spots still opens). Installed information that lacks or
-  // contradicts what the content file holds (the number of Echomarks, the
+  // contradicts what the content file holds (the content file's own name,
+  // when the information lost it and the file was found by its index;
+  // the number of Echomarks, the
   // original language, category, difficulty, format version, a missing
   // title or description) is rewritten from the content file in one atomic
   // replace before the book counts as open, so that the learner's status

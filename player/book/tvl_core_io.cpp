@@ -14,12 +14,18 @@ void COrv_TvlCoreIO::SetErrorSink(orv::InfoErrorSink* sink) {
   m_reader3.SetErrorSink(sink);
 }
 
-int COrv_TvlCoreIO::probeVersion(const std::filesystem::path& path) {
+int COrv_TvlCoreIO::probeVersion(const std::filesystem::path& path, std::error_code* why) {
+  std::error_code ignored;
+  std::error_code& ec = why ? *why : ignored;
   plat::fs::File file;
-  if (path.empty() || file.open(path, plat::fs::File::Mode::Read)) return -1;
+  if (path.empty()) {
+    ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    return -1;
+  }
+  if ((ec = file.open(path, plat::fs::File::Mode::Read))) return -1;
   unsigned char head[4] = {};
   size_t got = 0;
-  if (file.read(head, sizeof head, got)) return -1;
+  if ((ec = file.read(head, sizeof head, got))) return -1;
   if (got >= 3 && head[0] == 'C' && head[1] == 'D') return head[2];
   return 0;
 }
@@ -31,9 +37,15 @@ int COrv_TvlCoreIO::ReadFormatVersion(const std::filesystem::path& path) {
 
 int COrv_TvlCoreIO::knownVersion(COrv_Talvane& book) {
   if (book.GetTvlClass() == 0) {
-    const int v = probeVersion(book.GetSourceFile(-1));
-    // An unreadable file is reported as such, not as a wrong version.
-    if (v < 0) return ReportError(__LINE__, kErrOpenFile);
+    std::error_code why;
+    const int v = probeVersion(book.GetSourceFile(-1), &why);
+    // An unreadable file is reported as such, with the system's reason,
+    // not as a wrong version.
+    if (v < 0) {
+      if (m_sink)
+        m_sink->SetErrorText(__LINE__, kSourceFile, kErrOpenFile, 0, "the content file cannot be read: " + why.message());
+      return 0;
+    }
     book.SetTvlClass(v);
   }
   return 1;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "player/book/tvl_reader.h"
@@ -39,8 +40,9 @@ class COrv_TvlCoreIO {
   int GetVersion() const { return m_version; }
 
  private:
-  // The version byte, 0 for a file not starting "CD", -1 when unreadable.
-  static int probeVersion(const std::filesystem::path& path);
+  // The version byte, 0 for a file not starting "CD", -1 when unreadable
+  // (`why`, when given, then holds the system's error).
+  static int probeVersion(const std::filesystem::path& path, std::error_code* why = nullptr);
   // Takes the book's version from its content file when it is not known;
   // 0 (reported) when the file cannot be read.
   int knownVersion(COrv_Talvane& book);

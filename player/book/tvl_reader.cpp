@@ -72,15 +72,16 @@ int COrv_TvlReader::Verify(int flags) {
 
 int COrv_TvlReader::ReadAt(uint64_t offset, size_t n, std::string& out) {
   plat::fs::File file;
-  if (file.open(contentPath(), plat::fs::File::Mode::Read))
-    return ReportError(__LINE__, kErrOpen, "the content file cannot be opened");
+  if (const std::error_code ec = file.open(contentPath(), plat::fs::File::Mode::Read))
+    return ReportError(__LINE__, kErrOpen, "the content file cannot be opened: " + ec.message());
   try {
     out.assign(n, '\0');
   } catch (const std::bad_alloc&) {
     return ReportError(__LINE__, kErrMemory);
   }
   size_t got = 0;
-  if (file.readAt(offset, out.data(), n, got)) return ReportError(__LINE__, kErrOpen, "the content file cannot be read");
+  if (const std::error_code ec = file.readAt(offset, out.data(), n, got))
+    return ReportError(__LINE__, kErrOpen, "the content file cannot be read: " + ec.message());
   if (got != n) return ReportError(__LINE__, kErrFormat, "the content file is truncated");
   return 1;
 }

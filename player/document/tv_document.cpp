@@ -35,6 +35,9 @@ constexpr int kStrTextUnreadable = 20291;
 constexpr int kStrDamagedQuotes = 20292;
 constexpr int kStrProgressNotSaved = 20571;
 constexpr int kStrTempFolderUnusable = 20660;
+constexpr int kStrBookCannotBeRead = 20663;
+constexpr int kStrQuoteNotLoaded = 20664;
+constexpr int kStrNoQuoteLoaded = 20665;
 
 constexpr int kDialogIntroduction = 133;
 constexpr int kDialogComment = 132;
@@ -207,6 +210,17 @@ void COrv_TvDocument::clearBook() {
   m_open = false;
 }
 
+std::string COrv_TvDocument::faultText() const {
+  return m_error.m_strText.empty() ? m_error.FormatText() : m_error.m_strText;
+}
+
+void COrv_TvDocument::TellQuoteLoadFault(unsigned n) {
+  if (TellTempFolderFault()) return;
+  const std::string text = replaceFirst(loadString(kStrQuoteNotLoaded), "%d", std::to_string(n));
+  messageBox(text + "\n\n" + m_book.GetSourceFile(-1) + "\n\n" + faultText(), orv::kStrErrorCaption,
+             plat::ui::MB_ICONEXCLAMATION);
+}
+
 bool COrv_TvDocument::TellTempFolderFault() {
   if (m_error.m_nCode != COrv_TvlReader::kErrTempFile || m_error.m_strText.empty()) return false;
   messageBox(loadString(kStrTempFolderUnusable) + "\n\n" + m_error.m_strText, orv::kStrErrorCaption,
@@ -229,14 +243,24 @@ bool COrv_TvDocument::openBook(const std::string& code) {
     const std::string medium = info.GetCDROMTitle();
     if (medium.empty()) {
       const std::string source = info.GetSourceFile(-1, false);
+      const std::string found = info.GetSourceFile(-1, true);
       std::string text;
-      if (info.GetSourceFile(-1, true).empty()) {
-        // The file is in none of the places searched.
-        text = loadString(kStrNotFoundInPath) + "\n           " + source + "\n" + loadString(kStrAddAlternativePath);
+      if (found.empty()) {
+        // The file is in none of the places searched: named by its path,
+        // or, when the information has lost that, by the folders where
+        // the installation puts content files, all of which were searched.
+        std::string where;
+        for (const std::string& folder : source.empty() ? info.ContentFolders() : std::vector<std::string>{source})
+          where += "\n           " + folder;
+        text = loadString(kStrNotFoundInPath) + where + "\n" + loadString(kStrAddAlternativePath);
+      } else if (m_error.m_nCode == COrv_TvlReader::kErrOpen) {
+        // The system would not open or read the file: its reason is told,
+        // the book is not called damaged.
+        text = loadString(kStrBookCannotBeRead) + "\n           " + found + "\n\n" + faultText();
       } else {
         // The file is there but its content cannot be read: say so, with
         // what the reader recorded.
-        text = loadString(kStrBookUnreadable) + "\n           " + source + "\n\n" + m_error.FormatText();
+        text = loadString(kStrBookUnreadable) + "\n           " + found + "\n\n" + faultText();
       }
       messageBox(text, orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
       return false;
@@ -319,10 +343,18 @@ bool COrv_TvDocument::OnOpenDocument(const std::string& path) {
   for (unsigned i = 1; i <= m_count; ++i)
     m_states.SetFlags(static_cast<int>(i), m_states.GetFlags(static_cast<int>(i)) | kFixedWordsShown);
 
+  const unsigned wanted = validQuote(start) ? start : 1;
   start = firstLoadableQuote(start);
   if (start == 0) {
-    if (!TellTempFolderFault())
+    if (m_count == 0) {
       messageBox(loadString(kStrQuoteError), orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
+    } else if (!TellTempFolderFault()) {
+      // Named by the first Echomark tried: what keeps that one from loading
+      // (firstLoadableQuote keeps its record) most often keeps them all.
+      messageBox(loadString(kStrNoQuoteLoaded) + "\n\n" + m_book.GetSourceFile(-1) + "\n\nEchomark " +
+                     std::to_string(wanted) + ": " + faultText(),
+                 orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
+    }
     clearBook();
     return false;
   }
@@ -407,14 +439,18 @@ unsigned COrv_TvDocument::firstLoadableQuote(unsigned from) {
   if (m_count == 0) return 0;
   if (!validQuote(from)) from = 1;
   // From the wanted Echomark to the end, then from the first one up to it.
+  COrv_ErrorInfo first;
   for (unsigned k = 0; k < m_count; ++k) {
     const unsigned n = (from - 1 + k) % m_count + 1;
     if (GoToQuote(n, false, false)) return n;
     // No Echomark can be loaded while the temporary folder cannot take its
     // speech: that is no damage of this one.
     if (m_error.m_nCode == COrv_TvlReader::kErrTempFile) return 0;
+    if (k == 0) first = m_error;
     m_damaged.push_back(n);
   }
+  // None loads: the record of the wanted one tells why.
+  m_error = first;
   return 0;
 }
 
@@ -513,7 +549,9 @@ bool COrv_TvDocument::GoToQuote(unsigned n, bool showIntroduction, bool full) {
   WaitCursor wait(m_services.host);
 
   // The Echomark is read into the spare bundle first: when that fails the
-  // current Echomark, its information and its words stay as they were.
+  // current Echomark, its information and its words stay as they were, and
+  // the error record holds this failure alone.
+  m_error = COrv_ErrorInfo();
   m_spare->ClearAll();
   if (!loadInto(*m_spare, n, COrv_Talvane::kAllKinds)) {
     m_spare->ClearAll();

@@ -272,9 +272,16 @@ class COrv_TvDocument {
   // temporary folder cannot be used (the book is whole) and answers true;
   // false otherwise, telling nothing.
   bool TellTempFolderFault();
+  // Tells why Echomark n could not be loaded, from the last failure
+  // recorded (a GoToQuote (n) that failed): a temporary folder that cannot
+  // be used as such, anything else naming the Echomark, the content file
+  // and what the reader found wrong.
+  void TellQuoteLoadFault(unsigned n);
 
  private:
   bool openBook(const std::string& code);
+  // What the error record says: the reader's text, else the code and line.
+  std::string faultText() const;
   bool restoreSession(unsigned& start);
   void keepStoredSolved();
   bool keptSolved(unsigned n) const;

@@ -69,9 +69,8 @@ enum : int {
   kMsgSomeFailed = 9305,
   kMsgNoRoom = 9117,
 };
-// The room the engine asks for: the installed book and its working space
-// beside the Talvanes folder, the unpacked part beside the packet.
-constexpr std::uint64_t kDestinationFactor = 26, kPacketFactor = 2;
+// The room beside the packet that an installation asks for: twice its part.
+constexpr std::uint64_t kPacketFactor = 2;
 constexpr int kErrDestinationDrive = 622, kErrPacketDrive = 645, kErrSpaceSub = 750;
 
 std::string text(int id) { return COrv_Language().LoadString(id); }
@@ -287,6 +286,7 @@ int COrv_InstallDlg::AddFiles(const std::vector<fs::path>& files) {
       if (!packet.Validate(p, "", true)) continue;
       const int slotCount = packet.GetSlotCount(p, "");
       std::uint8_t raw[COrv_PacketFile::kSlotSize];
+      std::uint64_t parts = 0;
       for (int slot = 1; slot <= slotCount; ++slot) {
         if (!packet.ReadSlot(p, "", raw, slot) || packet.GetSlotSize() < 0) {
           rows.clear();
@@ -298,9 +298,13 @@ int COrv_InstallDlg::AddFiles(const std::vector<fs::path>& files) {
         item.code = packet.GetSlotCode();
         item.title = packet.GetSlotTitle();
         item.size = static_cast<std::uint64_t>(packet.GetSlotSize());
+        item.audioKind = packet.GetAudioFlag();
         item.books = {item.code};
+        parts += item.size;
         rows.push_back(std::move(item));
       }
+      // Whichever of its Talvanes installs, the packet's whole tail is unpacked.
+      for (InstallItem& row : rows) row.packetParts = parts;
       if (rows.empty()) {
         ReportInstallError(COrv_BookInstaller::kMsgBadFormat, __LINE__, p);
         continue;
@@ -355,6 +359,9 @@ std::vector<SpaceNeed> COrv_InstallDlg::SpaceNeeds() const {
   const COrv_FileUtil files;
   SpaceNeed target{destination(), 0, 0, kErrDestinationDrive};
   std::map<std::string, std::uint64_t> largestPart;
+  // The Talvanes install one after the other: their content files stay,
+  // the unpacked tail of each goes before the next is unpacked.
+  std::uint64_t largestTail = 0;
   for (const InstallItem& item : m_items) {
     if (item.state == InstallItem::State::Installed) continue;
     if (item.IsLibrary()) {
@@ -362,10 +369,12 @@ std::vector<SpaceNeed> COrv_InstallDlg::SpaceNeeds() const {
       target.needed += item.size;
       continue;
     }
-    target.needed += kDestinationFactor * item.size;
+    target.needed += COrv_PacketFolder::ContentRoom(item.size, item.audioKind);
+    largestTail = std::max(largestTail, COrv_PacketFolder::TailRoom(item.packetParts));
     std::uint64_t& largest = largestPart[item.file.parent_path().string()];
     largest = std::max(largest, item.size);
   }
+  target.needed += largestTail;
   target.available = files.AvailableSpace(target.folder, m_probe);
   std::vector<SpaceNeed> needs{target};
   for (const auto& [folder, part] : largestPart)

@@ -57,6 +57,8 @@ struct InstallItem {
   std::string code;
   std::string title;
   std::uint64_t size = 0;  // the packet part, or the library file
+  std::uint8_t audioKind = 0;      // the packet's speech kind
+  std::uint64_t packetParts = 0;   // every part of the packet: its unpacked tail
   std::vector<std::string> books;  // the codes it installs
   State state = State::Waiting;
   // Declined or failed, while every book of the row was installed before

@@ -4,10 +4,13 @@
 #include <cctype>
 #include <system_error>
 
+#include "player/book/book_file_writer.h"
 #include "player/book/book_info.h"
 #include "player/book/packet_file.h"
 #include "player/env/file_util.h"
+#include "player/env/msg_box.h"
 #include "player/install/packet_installer.h"
+#include "shared/language/orv_language.h"
 
 namespace orv::install {
 namespace fs = std::filesystem;
@@ -28,7 +31,38 @@ std::vector<fs::path> filesWith(const fs::path& folder, const std::string& ext) 
   return out;
 }
 
+// Plain speech is stored at the normal speed, 0.8 and 1.2 times as long.
+constexpr std::uint64_t kPlainSpeechFactor = 3;
+constexpr std::uint64_t kCompressedSpeechFactor = 26;
+// The content file's fixed head, the segment chunks and the blocks of the
+// content file and the working files, rounded up.
+constexpr std::uint64_t kContentSlack = COrv_BookFileWriter::kFirstDataPosition + (64u << 10);
+constexpr int kMsgNoRoom = 9117, kStrFreeOnDisk = 9116;
+constexpr int kErrDestinationDrive = 622, kErrPacketDrive = 645, kErrSpaceSub = 750;
+constexpr std::uint64_t kPacketFactor = 2;
+
+// The parts of every slot of the packet (what its tail unpacks to); false
+// when a slot cannot be read.
+bool allParts(const std::string& first, const std::string& second, std::uint64_t& parts) {
+  COrv_PacketFile packet;
+  const int slots = packet.GetSlotCount(first, second);
+  if (slots < 1 || !packet.Open(first, second)) return false;
+  bool ok = packet.ReadHeader() && packet.ReadTrailer();
+  parts = 0;
+  for (int n = 1; ok && n <= slots; ++n) {
+    ok = packet.ReadNextSlot() && packet.GetSlotSize() >= 0;
+    if (ok) parts += static_cast<std::uint64_t>(packet.GetSlotSize());
+  }
+  packet.Close();
+  return ok;
+}
+
 }  // namespace
+
+std::uint64_t COrv_PacketFolder::ContentRoom(std::uint64_t partSize, std::uint8_t audioKind) {
+  const bool plain = audioKind == 0 || audioKind == '+';
+  return partSize * (plain ? kPlainSpeechFactor : kCompressedSpeechFactor) + kContentSlack;
+}
 
 bool COrv_PacketFolder::CheckSpaceForPacket(const std::string& destinationFolder, const std::string& packetFolder,
                                             const std::string& packetName, int slot,
@@ -36,12 +70,35 @@ bool COrv_PacketFolder::CheckSpaceForPacket(const std::string& destinationFolder
   COrv_PacketFile packet;
   std::uint8_t record[COrv_PacketFile::kSlotSize];
   // An empty packet folder means the name is a full path.
-  const bool read = packetFolder.empty() ? packet.ReadSlot(packetName, {}, record, slot)
-                                         : packet.ReadSlot(packetFolder, packetName, record, slot);
-  if (slot < 1 || !read) return false;
-  const std::int32_t size = packet.GetSlotSize();
-  return orv::COrv_FileUtil().CheckSpaceForPart(destinationFolder, packetFolder,
-                                                static_cast<std::uint32_t>(std::max<std::int32_t>(size, 0)), probe);
+  const std::string first = packetFolder.empty() ? packetName : packetFolder;
+  const std::string second = packetFolder.empty() ? std::string() : packetName;
+  std::uint64_t parts = 0;
+  if (slot < 1 || !packet.ReadSlot(first, second, record, slot) || packet.GetSlotSize() < 0 ||
+      !allParts(first, second, parts))
+    return false;
+  const auto part = static_cast<std::uint64_t>(packet.GetSlotSize());
+  const std::string packetDrive = packetFolder.empty() ? fs::path(packetName).parent_path().string() : packetFolder;
+  struct Drive {
+    const std::string& folder;
+    std::uint64_t needed;
+    int errorNumber;
+  };
+  const orv::COrv_FileUtil files;
+  for (const Drive d : {Drive{destinationFolder, ContentRoom(part, packet.GetAudioFlag()) + TailRoom(parts),
+                              kErrDestinationDrive},
+                        Drive{packetDrive, kPacketFactor * part, kErrPacketDrive}}) {
+    const std::uint64_t available = files.AvailableSpace(d.folder, probe);
+    if (available > d.needed) continue;
+    COrv_MsgBox box;
+    box.m_nMessageId = kMsgNoRoom;
+    box.m_nErrorNumber = d.errorNumber;
+    box.m_nSubNumber = kErrSpaceSub;
+    box.m_nKind = 1;
+    box.m_strExtraText = std::to_string(available / 1024) + " Kb  " + COrv_Language().LoadString(kStrFreeOnDisk);
+    box.Show();
+    return false;
+  }
+  return true;
 }
 
 std::vector<fs::path> COrv_PacketFolder::ScanLibraries(const fs::path& folder) {

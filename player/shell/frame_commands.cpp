@@ -113,10 +113,12 @@ bool CMainFrame::GoToQuote(unsigned n, int source) {
   if (source != kSourceQuoteIndex) doc.SelectInQuoteIndex(n);
   if (!doc.GoToQuote(n, true, true)) {
     // The Echomark cannot be loaded: the learner stays where they were, and
-    // the index goes back to it. A temporary folder that cannot take its
-    // speech is told as such.
-    COrv_TvDocument* active = doc.ActiveTvDocument();
-    if (!active || !active->TellTempFolderFault())
+    // the index goes back to it. The document tells why, naming the
+    // Echomark and its file (a temporary folder that cannot take its speech
+    // as such).
+    if (COrv_TvDocument* active = doc.ActiveTvDocument())
+      active->TellQuoteLoadFault(n);
+    else
       plat::ui::MessageBox(COrv_Language().LoadString(kStrQuoteError), COrv_Language().LoadString(orv::kStrErrorCaption),
                            plat::ui::MB_ICONEXCLAMATION);
     doc.SelectInQuoteIndex(doc.GetCurrentQuote());

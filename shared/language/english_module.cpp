@@ -375,6 +375,10 @@ const StringEntry kStrings[] = {
     {20660, "The Talvane is whole, but it cannot be read: the temporary folder is full or cannot be written:"},
     {20661, "The list of installed Talvanes was damaged. It has been rebuilt from the Talvanes' own information; the damaged list is kept as:"},
     {20662, "The list of installed Talvanes is damaged and could not be rebuilt, so some Talvanes may not be shown:"},
+    {20663, "The Talvane file was found but could not be opened or read:"},
+    // An Echomark that cannot be loaded, named with its file and the reason.
+    {20664, "Echomark %d of the Talvane could not be loaded:"},
+    {20665, "No Echomark of the Talvane could be loaded:"},
     // The help window: a search that found no page.
     {20740, "No topics found."},
     // The install dialog: a row whose book stays installed after a failed re-installation.

@@ -238,6 +238,43 @@ TEST_F(BookInfoTest, ADamagedIndexIsRebuiltFromTheBooksOwnInformation) {
   }
 }
 
+// Mending an information file keeps the keys it does not write; a file
+// that cannot be read or holds no ini text has nothing to keep and is
+// started afresh, so that the mended file holds no junk.
+TEST_F(BookInfoTest, EditBookKeepsWhatItCanAndStartsAfreshFromJunk) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool unreadable;
+    std::string kept;  // the title read back after the edit
+  };
+  const std::vector<Case> cases = {
+      {"sound", "[Settings]\r\nTitle=Kept\r\nNumQuotes=9\r\n", false, "Kept"},
+      {"junk", std::string("\x01[Settings]\r\nTitle=Lost\r\n\xff\xfe", 27), false, ""},
+      {"a NUL", std::string("[Settings]\r\nTitle=Lost\0\r\n", 25), false, ""},
+      {"a line that is no key", "[Settings]\r\nTitle=Lost\r\ncut off here\r\n", false, ""},
+      {"unreadable", "[Settings]\r\nTitle=Lost\r\n", true, ""},
+  };
+  registered("ABC");
+  const fs::path ini = talvanes() / "ABC" / "ABC.ini";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tvtest::writeFile(ini, c.text);
+    COrv_BookInfo b = info();
+    {
+      plat::fs::FaultScope faults;
+      if (c.unreadable) plat::fs::injectFault(plat::fs::FaultOp::Open, ini.string(), EACCES);
+      ASSERT_TRUE(b.EditBook("ABC"));
+    }
+    ASSERT_TRUE(b.SetNumQuotes(2));
+    ASSERT_TRUE(b.CommitBook());
+    COrv_BookInfo after = book("ABC");
+    EXPECT_EQ(after.GetNumQuotes(), 2);
+    EXPECT_EQ(after.GetTitle(-1), c.kept);
+    EXPECT_EQ(tvtest::readFile(ini).find("Lost"), std::string::npos);
+  }
+}
+
 // A list that cannot be rewritten stays as it was, and says why.
 TEST_F(BookInfoTest, AnIndexThatCannotBeRebuiltIsLeftAndTheReasonGiven) {
   registered("ALPHA");

@@ -250,6 +250,64 @@ TEST_F(Document, ADamagedEchomarkNeverKeepsTheBookShut) {
   EXPECT_NE(doc.GetBookText().find(kText3), std::string::npos);
 }
 
+// A content file that the system will not open or read is told with the
+// system's reason, never as a damaged book.
+TEST_F(Document, AContentFileThatCannotBeReadIsToldWithTheSystemsReason) {
+  struct Case {
+    const char* name;
+    plat::fs::FaultOp op;
+    int error;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"no permission", plat::fs::FaultOp::Open, EACCES, "Permission denied"},
+      {"a read error", plat::fs::FaultOp::Read, EIO, "Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    plat::fs::FaultScope faults;
+    plat::fs::injectFault(c.op, content.filename().string(), c.error, 1000);
+    Doc d(around.services());
+    EXPECT_FALSE(d.OnOpenDocument("demo"));
+    plat::fs::clearFaults();
+    const std::vector<std::string> texts = boxTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("The Talvane file was found but could not be opened or read:\n           " +
+                                 content.string() + "\n\n", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find(c.reason), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[0].find("damaged"), std::string::npos) << texts[0];
+  }
+}
+
+// A content file cut short loses the speech of its last Echomarks: a move to
+// one of them is told naming the Echomark, the file and what is wrong, and
+// a book none of whose Echomarks loads is told the same way.
+TEST_F(Document, AnEchomarkThatCannotBeLoadedIsNamedWithTheFileAndTheReason) {
+  const std::string whole = tvtest::readFile(content);
+  const booktest::Place fourth = booktest::member(whole, "004");
+  ASSERT_NE(fourth.offset, std::string::npos);
+  fs::resize_file(content, fourth.offset + 10);
+  ASSERT_TRUE(open());
+  EXPECT_EQ(doc.GetCurrentQuote(), 1u);
+  boxes.clear();
+  EXPECT_FALSE(doc.GoToQuote(4, true, true));
+  EXPECT_EQ(doc.GetCurrentQuote(), 1u);
+  doc.TellQuoteLoadFault(4);
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Echomark 4 of the Talvane could not be loaded:\n\n" +
+                                                  content.string() + "\n\nmember \"004\" lies outside the file"}));
+  doc.OnCloseDocument();
+
+  const booktest::Place first = booktest::member(whole, "001");
+  ASSERT_NE(first.offset, std::string::npos);
+  fs::resize_file(content, first.offset + 10);
+  boxes.clear();
+  Doc none(around.services());
+  EXPECT_FALSE(none.OnOpenDocument("demo"));
+  EXPECT_EQ(boxTexts(), (std::vector<std::string>{"No Echomark of the Talvane could be loaded:\n\n" + content.string() +
+                                                  "\n\nEchomark 1: member \"001\" lies outside the file"}));
+}
+
 TEST_F(Document, ABookWithoutEchomarksDoesNotOpenBlank) {
   Book empty = demoBook();
   empty.echomarks.clear();

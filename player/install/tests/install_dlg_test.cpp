@@ -13,11 +13,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/testing/test_env.h"
@@ -212,7 +216,12 @@ TEST_F(InstallDialog, ChosenFilesGiveOneRowPerTalvaneAndTheRestIsNamed) {
 
 TEST_F(InstallDialog, ADriveTooSmallRefusesWithItsFigures) {
   const fs::path packet = writePacket("Two.tpk", {"ALPHA", "BRAVO"});
-  const std::uint64_t parts = partSize(packet, 1) + partSize(packet, 2);
+  std::uint64_t need = 0;
+  {
+    COrv_InstallDlg dlg(nullptr, &chooser, probe());
+    dlg.AddFiles({packet});
+    need = dlg.SpaceNeeds().front().needed;
+  }
   const std::uint64_t largest = std::max(partSize(packet, 1), partSize(packet, 2));
   const auto kb = [](std::uint64_t b) { return std::to_string(b / 1024); };
   const auto kbUp = [](std::uint64_t b) { return std::to_string((b + 1023) / 1024); };
@@ -222,11 +231,10 @@ TEST_F(InstallDialog, ADriveTooSmallRefusesWithItsFigures) {
     int errorNumber;  // 0: installs
     std::string freeShown, neededShown;
   } const cases[] = {
-      // More than 26 times the parts must be free: exactly that is short.
-      {"destination exactly 26x", 26 * parts, 1ull << 40, 622, kb(26 * parts), kbUp(26 * parts)},
-      {"packet drive exactly 2x the largest part", 26 * parts + 1, 2 * largest, 645, kb(2 * largest),
-       kbUp(2 * largest)},
-      {"both drives have room", 26 * parts + 1, 2 * largest + 1, 0, {}, {}},
+      // More than the figure shown must be free: exactly that is short.
+      {"destination exactly the need", need, 1ull << 40, 622, kb(need), kbUp(need)},
+      {"packet drive exactly 2x the largest part", need + 1, 2 * largest, 645, kb(2 * largest), kbUp(2 * largest)},
+      {"both drives have room", need + 1, 2 * largest + 1, 0, {}, {}},
   };
   for (const Case& c : cases) {
     sink.clear();
@@ -234,7 +242,7 @@ TEST_F(InstallDialog, ADriveTooSmallRefusesWithItsFigures) {
     COrv_InstallDlg dlg(nullptr, &chooser, probe());
     dlg.AddFiles({packet});
     EXPECT_EQ(ungrouped(dlg.FreeSpaceText()), "Free space on its disk: " + kb(c.destination) + " Kb") << c.name;
-    EXPECT_EQ(ungrouped(dlg.NeededSpaceText()), "The chosen Talvanes need: " + kbUp(26 * parts) + " Kb") << c.name;
+    EXPECT_EQ(ungrouped(dlg.NeededSpaceText()), "The chosen Talvanes need: " + kbUp(need) + " Kb") << c.name;
     const bool started = dlg.OnInstall();
     EXPECT_EQ(started, c.errorNumber == 0) << c.name;
     if (started) {
@@ -250,6 +258,101 @@ TEST_F(InstallDialog, ADriveTooSmallRefusesWithItsFigures) {
     EXPECT_NE(shown.find("The chosen Talvanes need: " + c.neededShown + " Kb"), std::string::npos) << shown;
     EXPECT_FALSE(installed("ALPHA")) << c.name;
     EXPECT_EQ(dlg.ProgressWindow(), nullptr) << c.name;
+  }
+}
+
+// The figure the dialog asks for against what installing really writes:
+// the bytes the sandbox's files hold (the content files, their temporary
+// and the unpacked tail), sampled at every step of the run and every
+// millisecond between, at their highest. The figure must not fall below
+// that peak, or a disk too small would be let through and fill up; nor lie
+// far above it (at most half as much again, and 128 KiB for the blocks of
+// a tiny book), or a disk that holds the book would be refused as full.
+// A disk one block short of the peak is still refused before anything is
+// written; a disk that holds just the figure installs every Talvane.
+TEST_F(InstallDialog, TheNeededRoomIsWhatAnInstallWritesAtItsPeak) {
+  // Speech of `seconds` seconds in each of `recordings` recordings, at
+  // 22 kHz: plain WAV, as the demo course's packet carries it.
+  const auto speech = [](int recordings, int seconds) {
+    std::vector<std::string> wavs;
+    for (int i = 0; i < recordings; ++i)
+      wavs.push_back(tvtools::book::makeWav(22050u * static_cast<std::uint32_t>(seconds), {}, 22050));
+    return installtest::speechPacketSpec(wavs);
+  };
+  const auto twoBooks = [&] {
+    tvtools::PacketSpec spec = speech(4, 3);
+    spec.books[0].code = "TALK1";
+    spec.books[0].title = "Talk 1";
+    tvtools::PacketBook second = spec.books[0];
+    second.code = "TALK2";
+    second.title = "Talk 2";
+    spec.books.push_back(second);
+    return spec;
+  };
+  struct Case {
+    const char* name;
+    tvtools::PacketSpec spec;
+    std::vector<std::string> codes;
+  } const cases[] = {
+      {"a book of speech", speech(6, 5), {"SPEECH"}},
+      {"two books of one packet", twoBooks(), {"TALK1", "TALK2"}},
+      {"a small book", installtest::packetSpec("HAMLET"), {"HAMLET"}},
+  };
+  // The bytes the files under the sandbox take on their disk (a file of
+  // several names once).
+  const auto written = [] {
+    std::uint64_t bytes = 0;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(tvtest::sandbox().base, ec); !ec && it != decltype(it)();
+         it.increment(ec)) {
+      struct stat st {};
+      if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && seen.insert({st.st_dev, st.st_ino}).second)
+        bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
+    }
+    return bytes;
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path packet = packets / ("P" + std::to_string(++n) + ".tpk");
+    ASSERT_TRUE(tvtools::writePacket(packet, c.spec));
+    free.clear();
+    sink.clear();
+    COrv_InstallDlg dlg(nullptr, &chooser, probe());
+    dlg.AddFiles({packet});
+    const std::uint64_t need = dlg.SpaceNeeds().front().needed;
+    // A disk that holds just what the dialog asks for: every Talvane's own
+    // check on the way lets it through too.
+    free = {{talvanes.string(), need + 1}};
+    const std::uint64_t before = written();
+    std::uint64_t peak = before;
+    const auto sample = [&] { peak = std::max(peak, written()); };
+    dlg.SetProgressObserver([&](const COrv_InstallDlg::ProgressStep&) { sample(); });
+    QTimer every;
+    QObject::connect(&every, &QTimer::timeout, sample);
+    every.start(1);
+    ASSERT_TRUE(dlg.OnInstall());
+    waitForEnd(dlg);
+    every.stop();
+    sample();
+    for (const std::string& code : c.codes) ASSERT_TRUE(installed(code)) << code;
+    peak -= before;
+    EXPECT_GE(need, peak) << "need " << need << ", peak " << peak;
+    EXPECT_LE(need, peak + peak / 2 + (128u << 10)) << "need " << need << ", peak " << peak;
+
+    // A disk one block short of what the install wrote: refused up front.
+    sink.clear();
+    const std::vector<fs::path> files = contentFiles();
+    free = {{talvanes.string(), peak - 4096}};
+    COrv_InstallDlg again(nullptr, &chooser, probe());
+    again.AddFiles({packet});
+    EXPECT_FALSE(again.OnInstall());
+    ASSERT_EQ(sink.boxes().size(), 1u);
+    const std::string shown = ungrouped(sink.last().request.text);
+    EXPECT_NE(shown.find("There isn't enough free space on the disk"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("622.750"), std::string::npos) << shown;
+    EXPECT_EQ(contentFiles(), files);
   }
 }
 
@@ -423,8 +526,12 @@ TEST_F(InstallDialog, ALibraryIsOneRowThatInstallsEachOfItsTalvanes) {
     ASSERT_EQ(other.AddFiles({single}), 1);
     EXPECT_EQ(other.Items()[0].title, "library of 1 Talvane");
   }
-  // The library is kept whole, the packet's part 26 times over.
-  EXPECT_EQ(dlg.SpaceNeeds().front().needed, fs::file_size(library) + 26 * partSize(packet, 1));
+  // The library is kept whole beside what the packet's Talvane needs.
+  {
+    COrv_InstallDlg packetAlone(nullptr, &chooser, probe());
+    packetAlone.AddFiles({packet});
+    EXPECT_EQ(dlg.SpaceNeeds().front().needed, fs::file_size(library) + packetAlone.SpaceNeeds().front().needed);
+  }
   ASSERT_TRUE(dlg.OnInstall());
   waitForEnd(dlg);
   EXPECT_EQ(states(dlg), (std::vector<State>{State::Installed, State::Installed}));
