@@ -74,6 +74,10 @@ class QtBackend : public QObject, public Backend {
       // activated, and without the mouse grab of Qt's own popups.
       Qt::WindowFlags f = popup ? (Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
                                 : (Qt::Window | Qt::FramelessWindowHint);
+      // A popup with WS_EX_TRANSPARENT (a text tip) takes no input at all:
+      // the display gives a click on it to the window beneath.
+      if (popup && (static_cast<DWORD>(GetWindowLong(h, GWL_EXSTYLE)) & WS_EX_TRANSPARENT))
+        f |= Qt::WindowTransparentForInput;
       v = new LayerView(nullptr, f);
       if (popup) v->setAttribute(Qt::WA_ShowWithoutActivating);
       v->setLayerWindow(h);
@@ -207,6 +211,15 @@ bool queryQtScreen(int* width, int* height, int* dpi) {
   *width = g.width();
   *height = g.height();
   *dpi = static_cast<int>(s->logicalDotsPerInchY() + 0.5);
+  return true;
+}
+
+bool queryQtWorkArea(RECT* area) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return false;
+  const QRect g = s->availableGeometry();
+  *area = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
   return true;
 }
 
