@@ -300,9 +300,11 @@ TEST_F(ListPaint, ComboClosedAndOpenShowsItsRows) {
   EXPECT_EQ(lx::liveCombos(), 0);
 }
 
-// A pointer that leaves the host in one jump sends a leave event and no
-// move: the list's text tip goes at its next look at the pointer.
-TEST_F(ListPaint, ATextTipGoesWhenThePointerLeavesTheHost) {
+// The tip's window takes no input from the display (a click on it is the
+// window's beneath). A pointer that leaves the host in one jump sends a
+// leave event and no move: the list's text tip goes at its next look at
+// the pointer.
+TEST_F(ListPaint, ATextTipTakesNoInputAndGoesWhenThePointerLeavesTheHost) {
   QDialog dlg;
   auto* layout = new QVBoxLayout(&dlg);
   auto* host = new HostWidget(&dlg);
@@ -330,6 +332,13 @@ TEST_F(ListPaint, ATextTipGoesWhenThePointerLeavesTheHost) {
   QCursor::setPos(host->mapToGlobal(onRow));
   QTest::mouseMove(host, onRow);
   ASSERT_TRUE(QTest::qWaitFor([&] { pumpMessages(); return tipShown(); }, 3000));
+  int tips = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->windowType() != Qt::ToolTip) continue;
+    ++tips;
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowTransparentForInput));
+  }
+  EXPECT_EQ(tips, 1);
   // Far off the dialog: a leave event, and no move.
   QCursor::setPos(QPoint(2000, 2000));
   QEvent leave(QEvent::Leave);
