@@ -503,6 +503,20 @@ HWND columnList(lx::LbxInstance** inst, HWND parent, const std::vector<std::stri
   return h;
 }
 
+// Type-ahead in a list whose first columns hold only pictures finds the
+// rows by the text of their first cell that holds one.
+TEST_F(ListInput, TypeAheadFindsRowsByTheirFirstCellWithText) {
+  HWND h = columnList(&inst_, parent_, {"\t\tAlpha", "\t\tBeta", "\t\tBrot", "x\t\tZebra"});
+  struct Case {
+    char32_t typed;
+    int sel;
+  } cases[] = {{'b', 1}, {'b', 2}, {'a', 0}, {'x', 3}, {'z', 3}};
+  for (const Case& c : cases) {
+    SendMessage(h, WM_CHAR, c.typed, 0);
+    EXPECT_EQ(SendMessage(h, lx::LB_GETCURSEL, 0, 0), c.sel) << static_cast<char>(c.typed);
+  }
+}
+
 // A tip belongs to a cell: the blank part of a row past the last column
 // asks the target for none and shows none, and a point on a cell asks with
 // that cell's column.
