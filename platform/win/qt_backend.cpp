@@ -314,9 +314,6 @@ void LayerView::paintEvent(QPaintEvent*) {
 }
 
 void LayerView::mouse(QSinglePointEvent* e, bool down) {
-  if (!IsWindow(hwnd_)) return;
-  syncGeometry();
-  syncModifiers(e->modifiers());
   int button = 0;
   switch (e->button()) {
     case Qt::LeftButton: button = 1; break;
@@ -324,6 +321,20 @@ void LayerView::mouse(QSinglePointEvent* e, bool down) {
     case Qt::MiddleButton: button = 3; break;
     default: button = 0; break;
   }
+  if (!IsWindow(hwnd_)) {
+    // The window went (a text tip taken down by the move just before) while
+    // the display still showed its view there: the input is the window's
+    // now under the point, as it would be had the view gone at once.
+    if (!hosted_) {
+      syncModifiers(e->modifiers());
+      const QPoint g = e->globalPosition().toPoint();
+      injectMouse(nullptr, POINT{g.x(), g.y()}, button, button ? down : false);
+    }
+    e->accept();
+    return;
+  }
+  syncGeometry();
+  syncModifiers(e->modifiers());
   // The event's place in this view, not its place on the screen (which Qt
   // and the layer may count differently, see syncGeometry): a press lands
   // on the window under it.
