@@ -1215,7 +1215,8 @@ int MapWindowPoints(HWND from, HWND to, POINT* pts, UINT count) {
 
 namespace {
 
-// The window under `pt` in the top-level windows other than `passed`.
+// The window under `pt` in the top-level windows other than `passed`, the
+// topmost first.
 HWND windowBeneath(POINT pt, const std::vector<HWND>& passed) {
   auto& st = S();
   for (auto it = st.topLevels.rbegin(); it != st.topLevels.rend(); ++it) {
@@ -1228,17 +1229,7 @@ HWND windowBeneath(POINT pt, const std::vector<HWND>& passed) {
 
 }  // namespace
 
-HWND WindowFromPoint(POINT pt) {
-  auto& st = S();
-  for (auto it = st.topLevels.rbegin(); it != st.topLevels.rend(); ++it) {
-    Window* w = W(*it);
-    if (!w || !(w->style & WS_VISIBLE)) continue;
-    RECT r = w->rect;
-    if (!PtInRect(&r, pt)) continue;
-    return deepestAt(w->self, pt);
-  }
-  return nullptr;
-}
+HWND WindowFromPoint(POINT pt) { return windowBeneath(pt, {}); }
 
 HWND ChildWindowFromPoint(HWND parent, POINT clientPt) {
   Window* w = W(parent);

@@ -83,6 +83,17 @@ class ListInput : public ::testing::Test {
     test::reset();
   }
 
+  // Rests the mouse on the list's client point (x, y) until a tip is due;
+  // the tip window then shown (none: null).
+  HWND restOn(HWND list, int x, int y) {
+    POINT pt{x, y};
+    ClientToScreen(list, &pt);
+    injectMouse(nullptr, pt, 0, false);
+    clock_.advance(500);
+    pumpMessages();
+    return reinterpret_cast<HWND>(SendMessage(list, lx::kMsgTipQuery1, 0, 0));
+  }
+
   // A list whose rows area holds exactly kVisibleRows rows.
   HWND makeList(DWORD style, int items, const std::vector<std::string>& texts = {}) {
     HWND h = CreateWindow(lx::kListClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | style, 0, 0, 200, 100, parent_,
@@ -458,12 +469,7 @@ TEST_F(ListInput, ATextTipGoesWhenTheMouseLeavesTheList) {
   SendMessage(h, lx::kMsgSetProperty, 263, 2);  // TextTip Floating
   SendMessage(h, lx::kMsgSetProperty, 264, 500);
   g.tipAnswer = "the whole title";
-  POINT on{30, 2 * inst_->rowHeight + 2};
-  ClientToScreen(h, &on);
-  injectMouse(nullptr, on, 0, false);
-  clock_.advance(500);
-  pumpMessages();
-  const auto tip = reinterpret_cast<HWND>(SendMessage(h, lx::kMsgTipQuery1, 0, 0));
+  const HWND tip = restOn(h, 30, 2 * inst_->rowHeight + 2);
   ASSERT_TRUE(IsWindow(tip));
   clock_.advance(1000);
   pumpMessages();
@@ -477,10 +483,7 @@ TEST_F(ListInput, ATextTipGoesWhenTheMouseLeavesTheList) {
   pumpMessages();
   EXPECT_FALSE(IsWindow(tip));
   // Back on the same cell, the tip comes again after its delay.
-  injectMouse(nullptr, on, 0, false);
-  clock_.advance(500);
-  pumpMessages();
-  EXPECT_NE(SendMessage(h, lx::kMsgTipQuery1, 0, 0), 0);
+  EXPECT_NE(restOn(h, 30, 2 * inst_->rowHeight + 2), nullptr);
 }
 
 // A list of three columns (20, 20 and 80 pixels) whose rows put their text
@@ -580,12 +583,7 @@ TEST_F(ListInput, ATextTipShowsNoTabs) {
     SCOPED_TRACE(c.name);
     g.tipAnswer = c.answer;
     row = (row + 1) % 3;
-    POINT pt{30, row * inst_->rowHeight + 2};
-    ClientToScreen(h, &pt);
-    injectMouse(nullptr, pt, 0, false);
-    clock_.advance(500);
-    pumpMessages();
-    const auto tip = reinterpret_cast<HWND>(SendMessage(h, lx::kMsgTipQuery1, 0, 0));
+    const HWND tip = restOn(h, 30, row * inst_->rowHeight + 2);
     ASSERT_TRUE(tip);
     char text[256] = {};
     GetWindowText(tip, text, sizeof text);
@@ -609,13 +607,8 @@ TEST_F(ListInput, ATextTipStaysOnTheScreen) {
   SendMessage(h, lx::kMsgSetProperty, 264, 500);
   g.tipAnswer = "a tip of some length";
   auto show = [&](int x, int row) {
-    POINT pt{x, row * inst_->rowHeight + 2};
-    ClientToScreen(h, &pt);
-    injectMouse(nullptr, pt, 0, false);
-    clock_.advance(500);
-    pumpMessages();
     RECT r{};
-    GetWindowRect(reinterpret_cast<HWND>(SendMessage(h, lx::kMsgTipQuery1, 0, 0)), &r);
+    GetWindowRect(restOn(h, x, row * inst_->rowHeight + 2), &r);
     return r;
   };
   RECT list;

@@ -63,6 +63,21 @@ class ListPaint : public ::testing::Test {
   static void prop(HWND h, int id, LPARAM v) { SendMessage(h, lx::kMsgSetProperty, static_cast<WPARAM>(id), v); }
   static void propText(HWND h, int id, const char* t) { prop(h, id, reinterpret_cast<LPARAM>(t)); }
   static void propFloat(HWND h, int id, float f) { prop(h, id, reinterpret_cast<LPARAM>(&f)); }
+  // A list (id 5, notifying, in the tab order) filling `dlg` through a
+  // host widget, with the rows "Row 0" to "Row <rows - 1>".
+  static HWND hostedList(QDialog& dlg, HostWidget*& host, int rows) {
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->setContentsMargins(0, 0, 0, 0);
+    host = new HostWidget(&dlg);
+    layout->addWidget(host);
+    HWND list = CreateWindow(lx::kListClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | lx::LBS_NOTIFY, 0, 0, 10, 10,
+                             host->hostWindow(), reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    for (int i = 0; list && i < rows; ++i) {
+      const std::string row = "Row " + std::to_string(i);
+      SendMessage(list, lx::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    }
+    return list;
+  }
   // The window's client area in the grab of `host`.
   static QPoint clientOrigin(HWND h, HostWidget* host) {
     POINT p{0, 0};
@@ -198,17 +213,9 @@ TEST_F(ListPaint, TheFocusRectangleStandsOnTheRowTheKeysActOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QDialog dlg;
-    auto* layout = new QVBoxLayout(&dlg);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* host = new HostWidget(&dlg);
-    layout->addWidget(host);
-    HWND list = CreateWindow(lx::kListClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | lx::LBS_NOTIFY, 0, 0, 10, 10,
-                             host->hostWindow(), reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    HostWidget* host = nullptr;
+    HWND list = hostedList(dlg, host, c.rows);
     ASSERT_TRUE(list);
-    for (int i = 0; i < c.rows; ++i) {
-      const std::string row = "Row " + std::to_string(i);
-      SendMessage(list, lx::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-    }
     SendMessage(list, lx::LB_SETCURSEL, static_cast<WPARAM>(c.current), 0);
     dlg.resize(200, 200);
     dlg.show();
@@ -362,17 +369,9 @@ TEST_F(ListPaint, AnUnfocusedSelectionInTheRowsOwnColoursIsMarked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QDialog dlg;
-    auto* layout = new QVBoxLayout(&dlg);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* host = new HostWidget(&dlg);
-    layout->addWidget(host);
-    HWND list = CreateWindow(lx::kListClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | lx::LBS_NOTIFY, 0, 0, 10, 10,
-                             host->hostWindow(), reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    HostWidget* host = nullptr;
+    HWND list = hostedList(dlg, host, 6);
     ASSERT_TRUE(list);
-    for (int i = 0; i < 6; ++i) {
-      const std::string row = "Row " + std::to_string(i);
-      SendMessage(list, lx::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-    }
     if (c.plain) {
       prop(list, 196, 4);  // ListApplyTo: the selected rows
       prop(list, 2, 0xFFFFFF);

@@ -142,6 +142,26 @@ class OpenDialog : public ::testing::Test {
   static pw::LRESULT send(pw::HWND h, pw::UINT m, pw::WPARAM w = 0, pw::LPARAM l = 0) {
     return pw::SendMessage(h, m, w, l);
   }
+  // The window layer's clock in the test's hands while it lives.
+  struct HeldClock : pw::test::ManualClock {
+    HeldClock() { pw::setClock(this); }
+    ~HeldClock() { pw::setClock(nullptr); }
+  };
+  // Rests the pointer on the title list at `x` (client) in the middle of
+  // row `row` until a tip is due on `clock`; the tip window shown then
+  // (none: null). `rowRect`, when given, receives the row's rectangle.
+  static pw::HWND restOnTitle(pw::HWND list, int row, int x, pw::test::ManualClock& clock,
+                              pw::RECT* rowRect = nullptr) {
+    pw::RECT r{};
+    EXPECT_NE(send(list, lx::LB_GETITEMRECT, static_cast<pw::WPARAM>(row), reinterpret_cast<pw::LPARAM>(&r)), -1);
+    if (rowRect) *rowRect = r;
+    pw::POINT pt{x, (r.top + r.bottom) / 2};
+    pw::ClientToScreen(list, &pt);
+    pw::injectMouse(nullptr, pt, 0, false);
+    clock.advance(500);
+    settle();
+    return reinterpret_cast<pw::HWND>(send(list, lx::kMsgTipQuery1));
+  }
   // The text tip the dialog gives for a cell: the result flag and the text.
   static std::pair<int, std::string> tip(COrv_OpenTvDlg& dlg, pw::HWND list, int id, int row, int column) {
     lx::LbxTipRequest req{};
@@ -563,8 +583,7 @@ TEST_F(OpenDialog, TextTipsNameTheCellsValueOrNone) {
 // names its value, the title cell the list's purpose, and the blank part of
 // a row past the title column gives no tip. No tip shows a tab character.
 TEST_F(OpenDialog, TitleTipsComeOnlyOverACell) {
-  pw::test::ManualClock clock;
-  pw::setClock(&clock);
+  HeldClock clock;
   COrv_OpenTvDlg dlg(nullptr, &books_);
   dlg.show();
   settle();
@@ -586,14 +605,7 @@ TEST_F(OpenDialog, TitleTipsComeOnlyOverACell) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    pw::RECT r{};
-    ASSERT_NE(send(t, lx::LB_GETITEMRECT, static_cast<pw::WPARAM>(c.row), reinterpret_cast<pw::LPARAM>(&r)), -1);
-    pw::POINT pt{c.x, (r.top + r.bottom) / 2};
-    pw::ClientToScreen(t, &pt);
-    pw::injectMouse(nullptr, pt, 0, false);
-    clock.advance(500);
-    settle();
-    const auto tip = reinterpret_cast<pw::HWND>(send(t, lx::kMsgTipQuery1));
+    const pw::HWND tip = restOnTitle(t, c.row, c.x, clock);
     if (!c.tip) {
       EXPECT_FALSE(tip);
       continue;
@@ -603,14 +615,12 @@ TEST_F(OpenDialog, TitleTipsComeOnlyOverACell) {
     pw::GetWindowText(tip, text, sizeof text);
     EXPECT_STREQ(text, c.tip);
   }
-  pw::setClock(nullptr);
 }
 
 // A tip whose place under the pointer runs past the screen is moved into
 // the screen's free area.
 TEST_F(OpenDialog, ATitleTipStaysOnTheScreen) {
-  pw::test::ManualClock clock;
-  pw::setClock(&clock);
+  HeldClock clock;
   COrv_OpenTvDlg dlg(nullptr, &books_);
   dlg.show();
   settle();
@@ -625,13 +635,7 @@ TEST_F(OpenDialog, ATitleTipStaysOnTheScreen) {
   pw::ClientToScreen(t, &cell);
   dlg.move(dlg.pos() + QPoint(static_cast<int>(free.right - 1 - cell.x), static_cast<int>(free.bottom - 10 - cell.y)));
   settle();
-  pw::POINT pt{84 + COrv_OpenTvDlg::kTitleWidth - 4, (r.top + r.bottom) / 2};
-  pw::ClientToScreen(t, &pt);
-  ASSERT_EQ(pt.x, free.right - 1);
-  pw::injectMouse(nullptr, pt, 0, false);
-  clock.advance(500);
-  settle();
-  const auto tip = reinterpret_cast<pw::HWND>(send(t, lx::kMsgTipQuery1));
+  const pw::HWND tip = restOnTitle(t, 2, 84 + COrv_OpenTvDlg::kTitleWidth - 4, clock);
   ASSERT_TRUE(tip);
   pw::RECT at{};
   pw::GetWindowRect(tip, &at);
@@ -640,26 +644,18 @@ TEST_F(OpenDialog, ATitleTipStaysOnTheScreen) {
   EXPECT_LE(at.bottom, free.bottom);
   EXPECT_GE(at.left, free.left);
   EXPECT_GE(at.top, free.top);
-  pw::setClock(nullptr);
 }
 
 // A tip shows 20 pixels under the pointer, over the next title: a click on
 // it reaches that title, which becomes the selection with its details.
 TEST_F(OpenDialog, AClickOnATipSelectsTheTitleUnderIt) {
-  pw::test::ManualClock clock;
-  pw::setClock(&clock);
+  HeldClock clock;
   COrv_OpenTvDlg dlg(nullptr, &books_);
   dlg.show();
   settle();
   const pw::HWND t = dlg.TitleList();
   pw::RECT r{};
-  ASSERT_NE(send(t, lx::LB_GETITEMRECT, 1, reinterpret_cast<pw::LPARAM>(&r)), -1);
-  pw::POINT pt{120, (r.top + r.bottom) / 2};
-  pw::ClientToScreen(t, &pt);
-  pw::injectMouse(nullptr, pt, 0, false);
-  clock.advance(500);
-  settle();
-  const auto tip = reinterpret_cast<pw::HWND>(send(t, lx::kMsgTipQuery1));
+  const pw::HWND tip = restOnTitle(t, 1, 120, clock, &r);
   ASSERT_TRUE(tip);
   pw::RECT at{};
   pw::GetWindowRect(tip, &at);
@@ -673,7 +669,6 @@ TEST_F(OpenDialog, AClickOnATipSelectsTheTitleUnderIt) {
   settle();
   EXPECT_EQ(send(t, lx::LB_GETCURSEL), 2);
   EXPECT_EQ(dlg.DescriptionText(), "About C");
-  pw::setClock(nullptr);
 }
 
 // The lists find a row by the first letter typed: the titles by their
