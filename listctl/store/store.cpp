@@ -332,7 +332,15 @@ int placeItem(LbxInstance* inst, LbxItem& item, int pos, bool sorted) {
 // Text of an item for searching: column 0 on a list with columns.
 std::string_view searchText(const LbxInstance* inst, const LbxItem& r, int column, std::string& scratch) {
   if (column < 0 && inst->store.columnCount == 0) return keyText(inst, r, -1, scratch);
-  if (column < 0) column = 0;
+  if (column < 0) {
+    // No column named: the row's first cell that holds text, so that rows
+    // whose first columns show only pictures are found by their text.
+    for (int c = 0; c < inst->store.columnCount; ++c) {
+      const std::string_view t = keyText(inst, r, inst->store.dataIndex[c], scratch);
+      if (!t.empty()) return t;
+    }
+    return {};
+  }
   if (inst->store.columnCount == 0) return column == 0 ? keyText(inst, r, -1, scratch) : std::string_view();
   if (column >= inst->store.columnCount) return {};
   return keyText(inst, r, inst->store.dataIndex[column], scratch);

@@ -11,7 +11,7 @@
 //   lindra_probe tips
 //     A list of twenty rows with floating text tips after 100 ms. Lines:
 //     "row X Y" (the middle of row 2's text on the screen) once shown;
-//     "tip 0|1" on every change.
+//     "tip 0|1" and "sel N" (the current row) on every change.
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -91,7 +91,12 @@ int main(int argc, char** argv) {
       pw::ClientToScreen(list, &p);
       say("row " + at(p));
     };
-    state = [list] { return std::string("tip ") + (pw::SendMessage(list, lx::kMsgTipQuery1, 0, 0) ? "1" : "0"); };
+    state = [list, sel = -2]() mutable {
+      const auto now = static_cast<int>(pw::SendMessage(list, lx::LB_GETCURSEL, 0, 0));
+      if (now != sel) say("sel " + std::to_string(now));
+      sel = now;
+      return std::string("tip ") + (pw::SendMessage(list, lx::kMsgTipQuery1, 0, 0) ? "1" : "0");
+    };
   } else {
     const bool withEdit = mode == "combo-edit";
     pw::HWND combo = pw::CreateWindow(lx::kComboClass, "",

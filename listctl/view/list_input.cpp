@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "listctl/core/dispatch.h"
 #include "listctl/core/library.h"
@@ -107,6 +108,10 @@ Cell cellAt(LbxInstance* inst, const Geometry& g, pw::POINT pt) {
   }
   return c;
 }
+
+// Whether a point lies on a cell of a row: in a list with columns, the
+// blank part of a row past its last column is no cell.
+bool onACell(const Geometry& g, const Cell& c) { return c.row >= 0 && (g.columns.empty() || c.column >= 0); }
 
 // The column whose right border lies under x in the header (or anywhere
 // with AllowColResize 2), -1 when none.
@@ -305,7 +310,7 @@ void mouseMove(LbxInstance* inst, HWND hwnd, LPARAM point) {
     inst->tipColumn = c.column;
     inst->tipSince = pw::GetTickCount();
     const int mode = viewValue(inst, kTextTip);
-    if (c.row >= 0 && mode != 0 && (mode < 3 || inst->hasFocus))
+    if (onACell(g, c) && mode != 0 && (mode < 3 || inst->hasFocus))
       pw::SetTimer(hwnd, kTipTimer, static_cast<UINT>(std::max(0, viewValue(inst, kTextTipDelay))), nullptr);
   }
 }
@@ -402,6 +407,22 @@ LRESULT tipProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
   }
 }
 
+// The text a tip shows: the tabs that part a row into columns would be
+// blank width there, so tabs at either end go and a run of them inside
+// becomes one space.
+std::string tipText(std::string_view text) {
+  const auto first = text.find_first_not_of('\t');
+  if (first == std::string_view::npos) return {};
+  text = text.substr(first, text.find_last_not_of('\t') - first + 1);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\t') out += text[i];
+    else if (text[i - 1] != '\t') out += ' ';
+  }
+  return out;
+}
+
 void showTip(LbxInstance* inst, HWND hwnd, const Cell& c) {
   LbxTipRequest req{};
   std::string text;
@@ -431,11 +452,12 @@ void showTip(LbxInstance* inst, HWND hwnd, const Cell& c) {
     if (instanceOf(hwnd) != inst) return;
   }
   req.text[kTipTextSize - 1] = '\0';
-  if (!req.result || !req.text[0]) return;
+  const std::string shown = tipText(req.text);
+  if (!req.result || shown.empty()) return;
 
   if (dc = pw::GetDC(hwnd); dc) {
     pw::HGDIOBJ old = inst->hfont ? pw::SelectObject(dc, inst->hfont) : nullptr;
-    pw::GetTextExtentPoint32(dc, req.text, static_cast<int>(std::strlen(req.text)), &size);
+    pw::GetTextExtentPoint32(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
     if (old) pw::SelectObject(dc, old);
     pw::ReleaseDC(hwnd, dc);
   }
@@ -447,8 +469,18 @@ void showTip(LbxInstance* inst, HWND hwnd, const Cell& c) {
     at.y += 20;
   }
   const int w = size.cx + 8, h = std::max<int>(size.cy, inst->rowHeight) + 2;
-  HWND tip = pw::CreateWindowEx(0, kTipClass, req.text, pw::WS_POPUP, at.x, at.y, w, h, hwnd, nullptr,
-                                libraryModule(), nullptr);
+  // The whole tip stays on the screen's free area: moved left and up when
+  // it would run past its right or bottom edge.
+  pw::RECT work{};
+  if (pw::SystemParametersInfo(pw::SPI_GETWORKAREA, 0, &work, 0)) {
+    at.x = std::max<int>(static_cast<int>(work.left), std::min<int>(at.x, static_cast<int>(work.right) - w));
+    at.y = std::max<int>(static_cast<int>(work.top), std::min<int>(at.y, static_cast<int>(work.bottom) - h));
+  }
+  // The tip takes no mouse input (WS_EX_TRANSPARENT, and HTTRANSPARENT to
+  // the hit test): a click on it, as when the pointer reaches the row that
+  // it covers before the tip has gone, is the list's under it.
+  HWND tip = pw::CreateWindowEx(pw::WS_EX_TRANSPARENT, kTipClass, shown.c_str(), pw::WS_POPUP, at.x, at.y, w, h,
+                                hwnd, nullptr, libraryModule(), nullptr);
   if (!tip) return;
   pw::SetWindowLongPtr(tip, 0, static_cast<pw::LONG_PTR>(static_cast<std::uint32_t>(viewValue(inst, kTextTipBack))));
   pw::SetWindowLongPtr(tip, sizeof(void*), static_cast<pw::LONG_PTR>(static_cast<std::uint32_t>(viewValue(inst, kTextTipFore))));
@@ -470,7 +502,7 @@ void tipTick(LbxInstance* inst, HWND hwnd) {
   pw::GetClientRect(hwnd, &client);
   const Geometry g = geometry(inst);
   const Cell c = cellAt(inst, g, pt);
-  const bool onCell = pw::PtInRect(&client, pt) && c.row >= 0 && c.row == inst->tipRow && c.column == inst->tipColumn;
+  const bool onCell = pw::PtInRect(&client, pt) && onACell(g, c) && c.row == inst->tipRow && c.column == inst->tipColumn;
   if (inst->tipWindow) {
     // The list hears of no move once the mouse is outside it: while a tip
     // shows, the timer watches the mouse, and the tip goes when the mouse

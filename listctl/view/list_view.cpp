@@ -23,6 +23,9 @@ constexpr int kHeaderHeight = 57, kHeaderShow = 58, kScrollBarV = 130, kScrollBa
               kSelDrawFocusRect = 48, kGroupHeaderHeight = 218, kGroupHeaderShow = 219,
               kColumnHeaderHeight = 230, kListGrayAreaColor = 208;
 constexpr int kCellPadding = 2;
+// The frame of a selected row in the rows' own colours while the list has
+// not the focus.
+constexpr std::uint32_t kSelectionFrame = pw::SYSCOLOR_REF_BIT | pw::COLOR_BTNSHADOW;
 
 int textHeight(const LbxInstance* inst) { return std::max(inst->rowHeight, 1); }
 
@@ -626,6 +629,15 @@ void paint(LbxInstance* inst, HWND hwnd, pw::HDC dc) {
   const int dx = static_cast<int>(g.rows.left) - inst->xOffset;
   const bool owner = (inst->style & LBS_OWNERDRAWFIXED) != 0;
   const bool focusRect = inst->hasFocus && viewValue(inst, kSelDrawFocusRect) != 0;
+  // Without the focus, a selection drawn in the rows' own colours would not
+  // show at all: a thin grey frame then marks each selected row (the dotted
+  // rectangle stays the sign of the focus).
+  const bool markPlainSelection = !inst->hasFocus && viewValue(inst, kSelDrawFocusRect) != 0;
+  const auto plainSelection = [&](int row) {
+    const ViewLook sel = viewCellLook(inst, row, -1, true), plain = viewCellLook(inst, row, -1, false);
+    return pw::TranslateColor(sel.back) == pw::TranslateColor(plain.back) &&
+           pw::TranslateColor(sel.fore) == pw::TranslateColor(plain.fore);
+  };
   const int caretRow = focusRow(inst);
   int y = static_cast<int>(g.rows.top);
   std::string text;
@@ -665,6 +677,7 @@ void paint(LbxInstance* inst, HWND hwnd, pw::HDC dc) {
     if (lines.h.style && !owner) p.gridLine(lines.h, false, y + h - 1, g.rows.left, g.rows.right);
     if (selected && selEdge.set && !owner) p.edge(rowRect, selEdge);
     if (focusRect && row == caretRow && !owner && (!inst->addMode || !inst->caretBlink)) pw::DrawFocusRect(dc, &rowRect);
+    if (markPlainSelection && selected && !owner && plainSelection(row)) p.ring(rowRect, 1, kSelectionFrame, kSelectionFrame);
     y += h;
   }
   // Below the last row: the list's back colour.

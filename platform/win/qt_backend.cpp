@@ -74,6 +74,10 @@ class QtBackend : public QObject, public Backend {
       // activated, and without the mouse grab of Qt's own popups.
       Qt::WindowFlags f = popup ? (Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
                                 : (Qt::Window | Qt::FramelessWindowHint);
+      // A popup with WS_EX_TRANSPARENT (a text tip) takes no input at all:
+      // the display gives a click on it to the window beneath.
+      if (popup && (static_cast<DWORD>(GetWindowLong(h, GWL_EXSTYLE)) & WS_EX_TRANSPARENT))
+        f |= Qt::WindowTransparentForInput;
       v = new LayerView(nullptr, f);
       if (popup) v->setAttribute(Qt::WA_ShowWithoutActivating);
       v->setLayerWindow(h);
@@ -210,6 +214,15 @@ bool queryQtScreen(int* width, int* height, int* dpi) {
   return true;
 }
 
+bool queryQtWorkArea(RECT* area) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  QScreen* s = QGuiApplication::primaryScreen();
+  if (!s) return false;
+  const QRect g = s->availableGeometry();
+  *area = RECT{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  return true;
+}
+
 void installQtBackendIfPossible() {
   if (g_backend || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
   g_backend = new QtBackend;  // lives for the process, like the registry
@@ -301,9 +314,6 @@ void LayerView::paintEvent(QPaintEvent*) {
 }
 
 void LayerView::mouse(QSinglePointEvent* e, bool down) {
-  if (!IsWindow(hwnd_)) return;
-  syncGeometry();
-  syncModifiers(e->modifiers());
   int button = 0;
   switch (e->button()) {
     case Qt::LeftButton: button = 1; break;
@@ -311,6 +321,20 @@ void LayerView::mouse(QSinglePointEvent* e, bool down) {
     case Qt::MiddleButton: button = 3; break;
     default: button = 0; break;
   }
+  if (!IsWindow(hwnd_)) {
+    // The window went (a text tip taken down by the move just before) while
+    // the display still showed its view there: the input is the window's
+    // now under the point, as it would be had the view gone at once.
+    if (!hosted_) {
+      syncModifiers(e->modifiers());
+      const QPoint g = e->globalPosition().toPoint();
+      injectMouse(nullptr, POINT{g.x(), g.y()}, button, button ? down : false);
+    }
+    e->accept();
+    return;
+  }
+  syncGeometry();
+  syncModifiers(e->modifiers());
   // The event's place in this view, not its place on the screen (which Qt
   // and the layer may count differently, see syncGeometry): a press lands
   // on the window under it.

@@ -116,4 +116,15 @@ int GetSystemMetrics(int index) {
   }
 }
 
+BOOL SystemParametersInfo(UINT action, UINT, void* pv, UINT) {
+  if (action != SPI_GETWORKAREA || !pv) return FALSE;
+  auto* area = static_cast<RECT*>(pv);
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  // The display's free area is read each time (a panel may come or go),
+  // within the screen as the layer knows it.
+  RECT free;
+  if (!detail::queryQtWorkArea(&free) || !IntersectRect(area, &free, &screen)) *area = screen;
+  return TRUE;
+}
+
 }  // namespace plat::win

@@ -1213,17 +1213,23 @@ int MapWindowPoints(HWND from, HWND to, POINT* pts, UINT count) {
   return MAKELONG(dx, dy);
 }
 
-HWND WindowFromPoint(POINT pt) {
+namespace {
+
+// The window under `pt` in the top-level windows other than `passed`, the
+// topmost first.
+HWND windowBeneath(POINT pt, const std::vector<HWND>& passed) {
   auto& st = S();
   for (auto it = st.topLevels.rbegin(); it != st.topLevels.rend(); ++it) {
     Window* w = W(*it);
-    if (!w || !(w->style & WS_VISIBLE)) continue;
-    RECT r = w->rect;
-    if (!PtInRect(&r, pt)) continue;
-    return deepestAt(w->self, pt);
+    if (!w || !(w->style & WS_VISIBLE) || std::find(passed.begin(), passed.end(), *it) != passed.end()) continue;
+    if (PtInRect(&w->rect, pt)) return deepestAt(w->self, pt);
   }
   return nullptr;
 }
+
+}  // namespace
+
+HWND WindowFromPoint(POINT pt) { return windowBeneath(pt, {}); }
 
 HWND ChildWindowFromPoint(HWND parent, POINT clientPt) {
   Window* w = W(parent);
@@ -1525,7 +1531,22 @@ void injectMouse(HWND target, POINT pt, int button, bool down) {
   }
   if (!h || !W(h)) return;
   int hit = HTCLIENT;
-  if (!captured) hit = static_cast<int>(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)));
+  if (!captured) {
+    hit = static_cast<int>(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)));
+    // A window that answers HTTRANSPARENT lets the mouse through: a child
+    // to its parent, a top-level window to the window beneath it there.
+    std::vector<HWND> passed;
+    while (hit == HTTRANSPARENT && W(h)) {
+      if (HWND parent = GetParent(h); parent && (W(h)->style & WS_CHILD)) {
+        h = parent;
+      } else {
+        passed.push_back(h);
+        h = windowBeneath(pt, passed);
+      }
+      if (!h || !W(h)) return;
+      hit = static_cast<int>(SendMessage(h, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)));
+    }
+  }
   if (!W(h)) return;
   static const UINT downMsg[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
   static const UINT upMsg[] = {WM_MOUSEMOVE, WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};

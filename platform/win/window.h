@@ -171,6 +171,10 @@ int MulDiv(int a, int b, int c);
 // System metrics and colours. The screen size and DPI are read once, when
 // the first window is created or the first metric is asked for, not at load.
 int GetSystemMetrics(int index);
+// Only SPI_GETWORKAREA: the part of the screen that windows may take (the
+// primary screen without its panels), in screen coordinates, into the RECT
+// at `pv`. Other actions answer FALSE.
+BOOL SystemParametersInfo(UINT action, UINT param, void* pv, UINT winIni);
 DWORD GetSysColor(int index);
 BOOL SetSysColors(int count, const int* indices, const COLORREF* values);
 // A colour reference 0x800000nn becomes system colour nn; others pass.
@@ -276,6 +280,9 @@ void readScreenOnce();
 // Defined by the Qt backend: reads the primary screen when a QGuiApplication
 // exists (false otherwise), and installs the backend on first use.
 bool queryQtScreen(int* width, int* height, int* dpi);
+// Defined by the Qt backend: the primary screen's available geometry, read
+// now (false without a QGuiApplication).
+bool queryQtWorkArea(RECT* area);
 void installQtBackendIfPossible();
 // Defined by gdi.cpp: the frame drawn by DefWindowProc's WM_NCPAINT.
 void drawDefaultFrame(HWND hwnd);

@@ -83,6 +83,17 @@ class ListInput : public ::testing::Test {
     test::reset();
   }
 
+  // Rests the mouse on the list's client point (x, y) until a tip is due;
+  // the tip window then shown (none: null).
+  HWND restOn(HWND list, int x, int y) {
+    POINT pt{x, y};
+    ClientToScreen(list, &pt);
+    injectMouse(nullptr, pt, 0, false);
+    clock_.advance(500);
+    pumpMessages();
+    return reinterpret_cast<HWND>(SendMessage(list, lx::kMsgTipQuery1, 0, 0));
+  }
+
   // A list whose rows area holds exactly kVisibleRows rows.
   HWND makeList(DWORD style, int items, const std::vector<std::string>& texts = {}) {
     HWND h = CreateWindow(lx::kListClass, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | style, 0, 0, 200, 100, parent_,
@@ -458,12 +469,7 @@ TEST_F(ListInput, ATextTipGoesWhenTheMouseLeavesTheList) {
   SendMessage(h, lx::kMsgSetProperty, 263, 2);  // TextTip Floating
   SendMessage(h, lx::kMsgSetProperty, 264, 500);
   g.tipAnswer = "the whole title";
-  POINT on{30, 2 * inst_->rowHeight + 2};
-  ClientToScreen(h, &on);
-  injectMouse(nullptr, on, 0, false);
-  clock_.advance(500);
-  pumpMessages();
-  const auto tip = reinterpret_cast<HWND>(SendMessage(h, lx::kMsgTipQuery1, 0, 0));
+  const HWND tip = restOn(h, 30, 2 * inst_->rowHeight + 2);
   ASSERT_TRUE(IsWindow(tip));
   clock_.advance(1000);
   pumpMessages();
@@ -477,10 +483,181 @@ TEST_F(ListInput, ATextTipGoesWhenTheMouseLeavesTheList) {
   pumpMessages();
   EXPECT_FALSE(IsWindow(tip));
   // Back on the same cell, the tip comes again after its delay.
+  EXPECT_NE(restOn(h, 30, 2 * inst_->rowHeight + 2), nullptr);
+}
+
+// A list of three columns (20, 20 and 80 pixels) whose rows put their text
+// in the last one, as "\t\tText", in a list 200 pixels wide.
+HWND columnList(lx::LbxInstance** inst, HWND parent, const std::vector<std::string>& texts) {
+  HWND h = CreateWindow(lx::kListClass, "", WS_CHILD | WS_VISIBLE | lx::LBS_NOTIFY, 0, 0, 200, 150, parent,
+                        reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  *inst = lx::instanceOf(h);
+  SendMessage(h, lx::kMsgSetProperty, 71, 1);  // ColumnWidthScale: pixels
+  SendMessage(h, lx::kMsgSetProperty, 32, 3);  // Columns
+  const float widths[] = {20, 20, 80};
+  for (int c = 0; c < 3; ++c) {
+    SendMessage(h, lx::kMsgSetProperty, 28, c);
+    SendMessage(h, lx::kMsgSetProperty, 73, reinterpret_cast<LPARAM>(&widths[c]));
+  }
+  for (const std::string& t : texts) SendMessage(h, lx::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+  SendMessage(h, lx::kMsgSetProperty, 263, 2);    // TextTip Floating
+  SendMessage(h, lx::kMsgSetProperty, 264, 500);  // TextTipDelay
+  pumpMessages();
+  return h;
+}
+
+// Type-ahead in a list whose first columns hold only pictures finds the
+// rows by the text of their first cell that holds one.
+TEST_F(ListInput, TypeAheadFindsRowsByTheirFirstCellWithText) {
+  HWND h = columnList(&inst_, parent_, {"\t\tAlpha", "\t\tBeta", "\t\tBrot", "x\t\tZebra"});
+  struct Case {
+    char32_t typed;
+    int sel;
+  } cases[] = {{'b', 1}, {'b', 2}, {'a', 0}, {'x', 3}, {'z', 3}};
+  for (const Case& c : cases) {
+    SendMessage(h, WM_CHAR, c.typed, 0);
+    EXPECT_EQ(SendMessage(h, lx::LB_GETCURSEL, 0, 0), c.sel) << static_cast<char>(c.typed);
+  }
+}
+
+// A tip belongs to a cell: the blank part of a row past the last column
+// asks the target for none and shows none, and a point on a cell asks with
+// that cell's column.
+TEST_F(ListInput, ATextTipComesOnlyOverACell) {
+  HWND h = columnList(&inst_, parent_, {"\t\tAlpha", "\t\tBeta", "\t\tGamma"});
+  g = Seen{};
+  g.tipAnswer = "the row's tip";
+  struct Case {
+    const char* name;
+    int x;
+    int column;  // asked for; -2: no request at all
+  } cases[] = {
+      {"the first column", 10, 0},
+      {"the text column", 60, 2},
+      {"past the last column", 150, -2},
+      {"at the right edge of the list", 195, -2},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A row of its own each time, so that every case starts a new delay.
+    row = (row + 1) % 3;
+    POINT pt{c.x, row * inst_->rowHeight + 3};
+    ClientToScreen(h, &pt);
+    const int asked = g.tipRequests;
+    injectMouse(nullptr, pt, 0, false);
+    clock_.advance(500);
+    pumpMessages();
+    clock_.advance(lindra::view::kTipWatchMs);
+    pumpMessages();
+    const auto tip = reinterpret_cast<HWND>(SendMessage(h, lx::kMsgTipQuery1, 0, 0));
+    if (c.column == -2) {
+      EXPECT_EQ(g.tipRequests, asked);
+      EXPECT_FALSE(tip);
+    } else {
+      ASSERT_EQ(g.tipRequests, asked + 1);
+      EXPECT_EQ(static_cast<int>(g.lastTip.column), c.column);
+      EXPECT_EQ(static_cast<int>(g.lastTip.row), row);
+      EXPECT_TRUE(tip && IsWindowVisible(tip));
+    }
+  }
+}
+
+// The tab characters that part a row into columns are never blank width
+// in a tip, whether the text is the row's own or the target's.
+TEST_F(ListInput, ATextTipShowsNoTabs) {
+  const std::string longRow = "\t\tA row far too long for the two hundred pixels of its list";
+  struct Case {
+    const char* name;
+    const char* answer;  // null: the list's own text
+    const char* shown;
+  } cases[] = {
+      {"the row's own text", nullptr, "A row far too long for the two hundred pixels of its list"},
+      {"the target's text", "\t\tFirst\t\tSecond\t", "First Second"},
+  };
+  HWND h = makeList(lx::LBS_NOTIFY, 3, {longRow, longRow, longRow});
+  SendMessage(h, lx::kMsgSetProperty, 263, 1);  // TextTip Fixed
+  SendMessage(h, lx::kMsgSetProperty, 264, 500);
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g.tipAnswer = c.answer;
+    row = (row + 1) % 3;
+    const HWND tip = restOn(h, 30, row * inst_->rowHeight + 2);
+    ASSERT_TRUE(tip);
+    char text[256] = {};
+    GetWindowText(tip, text, sizeof text);
+    EXPECT_STREQ(text, c.shown);
+    // As wide as the text it shows, and no wider.
+    HDC dc = GetDC(h);
+    SIZE size{};
+    GetTextExtentPoint32(dc, c.shown, static_cast<int>(std::strlen(c.shown)), &size);
+    ReleaseDC(h, dc);
+    RECT tr;
+    GetWindowRect(tip, &tr);
+    EXPECT_LE(tr.right - tr.left, size.cx + 12);
+  }
+}
+
+// A tip that would run past the screen's free area is moved left and up
+// into it, keeping its size.
+TEST_F(ListInput, ATextTipStaysOnTheScreen) {
+  HWND h = makeList(lx::LBS_NOTIFY, 20);
+  SendMessage(h, lx::kMsgSetProperty, 263, 2);  // TextTip Floating: below the mouse
+  SendMessage(h, lx::kMsgSetProperty, 264, 500);
+  g.tipAnswer = "a tip of some length";
+  auto show = [&](int x, int row) {
+    RECT r{};
+    GetWindowRect(restOn(h, x, row * inst_->rowHeight + 2), &r);
+    return r;
+  };
+  RECT list;
+  GetWindowRect(h, &list);
+  // The screen ends within half a tip's width of the pointer and just
+  // below the list: a tip under its last row would leave it at the right
+  // and at the bottom.
+  const RECT free = show(5, 0);
+  ASSERT_GT(free.right - free.left, 100);
+  const int width = 150 + (free.right - free.left) / 2, height = list.bottom + 10;
+  test::setScreen(width, height, 96);
+  const RECT r = show(150, kVisibleRows - 1);
+  EXPECT_EQ(r.right - r.left, free.right - free.left);
+  EXPECT_EQ(r.bottom - r.top, free.bottom - free.top);
+  EXPECT_LE(r.right, width);
+  EXPECT_LE(r.bottom, height);
+  EXPECT_GE(r.left, 0);
+  EXPECT_GE(r.top, 0);
+}
+
+// A tip never takes the mouse: a click that lands on it reaches the list
+// under it, and the row there becomes the selection.
+TEST_F(ListInput, AClickOnATextTipReachesTheRowUnderIt) {
+  HWND h = makeList(lx::LBS_NOTIFY, 20);
+  SendMessage(h, lx::kMsgSetProperty, 263, 2);  // TextTip Floating: 20 pixels under the mouse
+  SendMessage(h, lx::kMsgSetProperty, 264, 500);
+  g.tipAnswer = "the whole title";
+  SendMessage(h, lx::LB_SETCURSEL, 0, 0);
+  POINT on{30, 2 * inst_->rowHeight + 2};
+  ClientToScreen(h, &on);
   injectMouse(nullptr, on, 0, false);
   clock_.advance(500);
   pumpMessages();
-  EXPECT_NE(SendMessage(h, lx::kMsgTipQuery1, 0, 0), 0);
+  const auto tip = reinterpret_cast<HWND>(SendMessage(h, lx::kMsgTipQuery1, 0, 0));
+  ASSERT_TRUE(tip);
+  RECT tr;
+  GetWindowRect(tip, &tr);
+  // A point of the tip over a row below the pointer's.
+  const POINT press{tr.left + 4, tr.top + 2};
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  const int under = static_cast<int>((press.y - origin.y) / inst_->rowHeight);
+  ASSERT_GT(under, 2);
+  ASSERT_EQ(WindowFromPoint(press), tip) << "the tip lies over the row";
+  injectMouse(nullptr, press, 1, true);
+  injectMouse(nullptr, press, 1, false);
+  EXPECT_EQ(SendMessage(h, lx::LB_GETCURSEL, 0, 0), under);
+  EXPECT_EQ(g.count(lx::LBN_SELCHANGE), 1);
+  EXPECT_EQ(GetCapture(), nullptr) << "the list saw the button go up";
 }
 
 }  // namespace

@@ -63,6 +63,21 @@ class ListPaint : public ::testing::Test {
   static void prop(HWND h, int id, LPARAM v) { SendMessage(h, lx::kMsgSetProperty, static_cast<WPARAM>(id), v); }
   static void propText(HWND h, int id, const char* t) { prop(h, id, reinterpret_cast<LPARAM>(t)); }
   static void propFloat(HWND h, int id, float f) { prop(h, id, reinterpret_cast<LPARAM>(&f)); }
+  // A list (id 5, notifying, in the tab order) filling `dlg` through a
+  // host widget, with the rows "Row 0" to "Row <rows - 1>".
+  static HWND hostedList(QDialog& dlg, HostWidget*& host, int rows) {
+    auto* layout = new QVBoxLayout(&dlg);
+    layout->setContentsMargins(0, 0, 0, 0);
+    host = new HostWidget(&dlg);
+    layout->addWidget(host);
+    HWND list = CreateWindow(lx::kListClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | lx::LBS_NOTIFY, 0, 0, 10, 10,
+                             host->hostWindow(), reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    for (int i = 0; list && i < rows; ++i) {
+      const std::string row = "Row " + std::to_string(i);
+      SendMessage(list, lx::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+    }
+    return list;
+  }
   // The window's client area in the grab of `host`.
   static QPoint clientOrigin(HWND h, HostWidget* host) {
     POINT p{0, 0};
@@ -198,17 +213,9 @@ TEST_F(ListPaint, TheFocusRectangleStandsOnTheRowTheKeysActOn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QDialog dlg;
-    auto* layout = new QVBoxLayout(&dlg);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* host = new HostWidget(&dlg);
-    layout->addWidget(host);
-    HWND list = CreateWindow(lx::kListClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | lx::LBS_NOTIFY, 0, 0, 10, 10,
-                             host->hostWindow(), reinterpret_cast<HMENU>(5), nullptr, nullptr);
+    HostWidget* host = nullptr;
+    HWND list = hostedList(dlg, host, c.rows);
     ASSERT_TRUE(list);
-    for (int i = 0; i < c.rows; ++i) {
-      const std::string row = "Row " + std::to_string(i);
-      SendMessage(list, lx::LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
-    }
     SendMessage(list, lx::LB_SETCURSEL, static_cast<WPARAM>(c.current), 0);
     dlg.resize(200, 200);
     dlg.show();
@@ -300,9 +307,11 @@ TEST_F(ListPaint, ComboClosedAndOpenShowsItsRows) {
   EXPECT_EQ(lx::liveCombos(), 0);
 }
 
-// A pointer that leaves the host in one jump sends a leave event and no
-// move: the list's text tip goes at its next look at the pointer.
-TEST_F(ListPaint, ATextTipGoesWhenThePointerLeavesTheHost) {
+// The tip's window takes no input from the display (a click on it is the
+// window's beneath). A pointer that leaves the host in one jump sends a
+// leave event and no move: the list's text tip goes at its next look at
+// the pointer.
+TEST_F(ListPaint, ATextTipTakesNoInputAndGoesWhenThePointerLeavesTheHost) {
   QDialog dlg;
   auto* layout = new QVBoxLayout(&dlg);
   auto* host = new HostWidget(&dlg);
@@ -330,12 +339,68 @@ TEST_F(ListPaint, ATextTipGoesWhenThePointerLeavesTheHost) {
   QCursor::setPos(host->mapToGlobal(onRow));
   QTest::mouseMove(host, onRow);
   ASSERT_TRUE(QTest::qWaitFor([&] { pumpMessages(); return tipShown(); }, 3000));
+  int tips = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || w->windowType() != Qt::ToolTip) continue;
+    ++tips;
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowTransparentForInput));
+  }
+  EXPECT_EQ(tips, 1);
   // Far off the dialog: a leave event, and no move.
   QCursor::setPos(QPoint(2000, 2000));
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(host, &leave);
   EXPECT_TRUE(QTest::qWaitFor([&] { pumpMessages(); return !tipShown(); }, 3000));
   DestroyWindow(list);
+}
+
+// Without the focus a selection drawn in the rows' own colours would not
+// show: a frame marks the selected row. A selection in the highlight colour
+// shows by itself and gets none.
+TEST_F(ListPaint, AnUnfocusedSelectionInTheRowsOwnColoursIsMarked) {
+  struct Case {
+    const char* name;
+    bool plain;  // the selected rows black on white, as every row
+    bool marked;
+  } cases[] = {
+      {"black on white, as the rows", true, true},
+      {"the highlight colour", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDialog dlg;
+    HostWidget* host = nullptr;
+    HWND list = hostedList(dlg, host, 6);
+    ASSERT_TRUE(list);
+    if (c.plain) {
+      prop(list, 196, 4);  // ListApplyTo: the selected rows
+      prop(list, 2, 0xFFFFFF);
+      prop(list, 3, 0x000000);
+    }
+    SendMessage(list, lx::LB_SETCURSEL, 2, 0);
+    dlg.resize(200, 200);
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    SetFocus(nullptr);
+    QApplication::processEvents();
+    pumpMessages();
+    QApplication::processEvents();
+    const QImage img = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint o = clientOrigin(list, host);
+    const int rowH = static_cast<int>(SendMessage(list, lx::LB_GETITEMHEIGHT, 0, 0));
+    RECT client;
+    GetClientRect(list, &client);
+    // Along the top of row 2, right of its text: any pixel not of the
+    // row's own back colour is the frame's.
+    const int top = o.y() + 2 * rowH;
+    const QRgb back = at(img, o.x() + static_cast<int>(client.right) - 20, top + rowH / 2);
+    int dots = 0;
+    for (int x = o.x() + 100; x < o.x() + static_cast<int>(client.right) - 2; ++x) dots += at(img, x, top) != back;
+    if (c.marked) EXPECT_GT(dots, 10);
+    else EXPECT_EQ(dots, 0);
+    DestroyWindow(list);
+  }
+  EXPECT_EQ(lx::liveInstances(), 0);
 }
 
 }  // namespace

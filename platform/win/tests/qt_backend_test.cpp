@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -495,6 +496,36 @@ TEST_F(QtLayer, APopupShowsWithoutTakingTheFocus) {
   EXPECT_TRUE(edit->hasFocus());
   ShowWindow(popup, SW_HIDE);
   EXPECT_FALSE(view->isVisible());
+}
+
+// A popup with WS_EX_TRANSPARENT shows on a view that takes no input. When
+// the popup goes while the display still delivers to its view (the view
+// itself goes later), a press there reaches the window under the point.
+TEST_F(QtLayer, ATransparentPopupTakesNoInputAndItsViewPassesOnWhatCameLate) {
+  HWND under = CreateWindowEx(0, "TestCtl", "", WS_POPUP | WS_VISIBLE, 40, 40, 200, 120, nullptr, nullptr, nullptr,
+                              nullptr);
+  HWND tip = CreateWindowEx(WS_EX_TRANSPARENT, "TestCtl", "", WS_POPUP | WS_VISIBLE, 60, 70, 100, 20, nullptr,
+                            nullptr, nullptr, nullptr);
+  HWND plain = CreateWindowEx(0, "TestCtl", "", WS_POPUP | WS_VISIBLE, 300, 40, 50, 20, nullptr, nullptr, nullptr,
+                              nullptr);
+  ASSERT_TRUE(under && tip && plain);
+  QPointer<QWidget> view = widgetForWindow(tip);
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->windowFlags().testFlag(Qt::WindowTransparentForInput));
+  EXPECT_FALSE(widgetForWindow(plain)->windowFlags().testFlag(Qt::WindowTransparentForInput));
+  DestroyWindow(tip);
+  ASSERT_TRUE(view) << "deleted later";
+  EXPECT_FALSE(view->isVisible()) << "off the display at once";
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  g_seen.clear();
+  if (view) QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 5));
+  if (view) QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(5, 5));
+  std::vector<UINT> buttons;
+  for (const auto& e : g_seen)
+    if (e.h == under && (e.msg == WM_LBUTTONDOWN || e.msg == WM_LBUTTONUP)) buttons.push_back(e.msg);
+  EXPECT_EQ(buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+  DestroyWindow(under);
+  DestroyWindow(plain);
 }
 
 // The WM_COMMANDs that reach the host's handler, in `commands`.

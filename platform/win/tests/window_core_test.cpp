@@ -586,6 +586,55 @@ TEST_F(Core, MouseInputArrivesInClientCoordinates) {
   ReleaseCapture();
 }
 
+LRESULT transparentProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_NCHITTEST) return HTTRANSPARENT;
+  record(h, m, w);
+  return DefWindowProc(h, m, w, l);
+}
+
+// A window that answers HTTRANSPARENT lets the mouse through: a top-level
+// window (a tip over a list) to the window beneath it, a child to its
+// parent.
+TEST_F(Core, AWindowThatAnswersTransparentLetsTheMouseThrough) {
+  HWND top = make("top", WS_VISIBLE, nullptr, 0, {100, 100, 300, 300});
+  HWND kid = make("kid", WS_CHILD | WS_VISIBLE, top, 1, {20, 30, 120, 130}, WS_EX_NOPARENTNOTIFY);
+  HWND pane = make("pane", WS_CHILD | WS_VISIBLE, kid, 2, {0, 0, 40, 40}, WS_EX_NOPARENTNOTIFY);
+  HWND tip = make("tip", WS_POPUP | WS_VISIBLE, nullptr, 0, {110, 120, 340, 150});
+  SetWindowLongPtr(kid, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(mouseProc));
+  SetWindowLongPtr(tip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(transparentProc));
+  SetWindowLongPtr(pane, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(transparentProc));
+  ASSERT_EQ(WindowFromPoint({130, 140}), tip);
+  g_trace.clear();
+  injectMouse(nullptr, {130, 140}, 1, true);
+  EXPECT_EQ(g_trace, (Trace{"kid:LBUTTONDOWN"})) << "through the tip to the child beneath it";
+  EXPECT_EQ(GET_X_LPARAM(g_lastL), 130 - 120);
+  EXPECT_EQ(GET_Y_LPARAM(g_lastL), 140 - 130);
+  injectMouse(nullptr, {130, 140}, 1, false);
+  // The pane's place outside the tip: from the pane to its parent.
+  ASSERT_EQ(WindowFromPoint({125, 155}), pane);
+  g_trace.clear();
+  injectMouse(nullptr, {125, 155}, 0, false);
+  EXPECT_EQ(g_trace, (Trace{"kid:MOUSEMOVE"}));
+  // Nothing beneath: the press goes nowhere.
+  g_trace.clear();
+  injectMouse(nullptr, {320, 125}, 1, true);
+  injectMouse(nullptr, {320, 125}, 1, false);
+  EXPECT_TRUE(g_trace.empty());
+}
+
+// The work area without a display is the whole screen as the layer knows it.
+TEST_F(Core, TheWorkAreaIsTheScreenWithoutADisplay) {
+  test::setScreen(640, 480, 96);
+  RECT r{1, 2, 3, 4};
+  EXPECT_TRUE(SystemParametersInfo(SPI_GETWORKAREA, 0, &r, 0));
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, 640);
+  EXPECT_EQ(r.bottom, 480);
+  EXPECT_FALSE(SystemParametersInfo(SPI_GETWORKAREA, 0, nullptr, 0));
+  EXPECT_FALSE(SystemParametersInfo(0x31, 0, &r, 0));
+}
+
 std::vector<UINT> g_buttons;
 LRESULT buttonProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m >= WM_LBUTTONDOWN && m <= WM_MBUTTONDBLCLK) g_buttons.push_back(m);

@@ -142,6 +142,26 @@ class OpenDialog : public ::testing::Test {
   static pw::LRESULT send(pw::HWND h, pw::UINT m, pw::WPARAM w = 0, pw::LPARAM l = 0) {
     return pw::SendMessage(h, m, w, l);
   }
+  // The window layer's clock in the test's hands while it lives.
+  struct HeldClock : pw::test::ManualClock {
+    HeldClock() { pw::setClock(this); }
+    ~HeldClock() { pw::setClock(nullptr); }
+  };
+  // Rests the pointer on the title list at `x` (client) in the middle of
+  // row `row` until a tip is due on `clock`; the tip window shown then
+  // (none: null). `rowRect`, when given, receives the row's rectangle.
+  static pw::HWND restOnTitle(pw::HWND list, int row, int x, pw::test::ManualClock& clock,
+                              pw::RECT* rowRect = nullptr) {
+    pw::RECT r{};
+    EXPECT_NE(send(list, lx::LB_GETITEMRECT, static_cast<pw::WPARAM>(row), reinterpret_cast<pw::LPARAM>(&r)), -1);
+    if (rowRect) *rowRect = r;
+    pw::POINT pt{x, (r.top + r.bottom) / 2};
+    pw::ClientToScreen(list, &pt);
+    pw::injectMouse(nullptr, pt, 0, false);
+    clock.advance(500);
+    settle();
+    return reinterpret_cast<pw::HWND>(send(list, lx::kMsgTipQuery1));
+  }
   // The text tip the dialog gives for a cell: the result flag and the text.
   static std::pair<int, std::string> tip(COrv_OpenTvDlg& dlg, pw::HWND list, int id, int row, int column) {
     lx::LbxTipRequest req{};
@@ -449,10 +469,11 @@ TEST_F(OpenDialog, TheSelectedTitleIsBlackOnWhiteAndTitlesKeepToTheirColumn) {
     EXPECT_EQ(colouredPixels(title), 0) << "no highlight colour";
     EXPECT_GT(pixelsNear(title, "#ffffff"), title.width() * title.height() / 2);
     EXPECT_GT(pixelsNear(title, "#000000"), 100) << "black text";
-    // Past the column's end the row is empty.
+    // Past the column's end the row is empty (but for the frame that marks
+    // the selected row while the list has not the focus).
     const QImage beyond = cellPixels(dlg.TitleList(), row, 84 + COrv_OpenTvDlg::kTitleWidth + 2, 20);
     ASSERT_FALSE(beyond.isNull());
-    EXPECT_EQ(pixelsNear(beyond, "#000000"), 0);
+    EXPECT_EQ(pixelsNear(beyond.copy(0, 1, beyond.width(), beyond.height() - 2), "#000000"), 0);
   }
   const QImage shot = dlg.grab().toImage();
   if (const char* dir = std::getenv("TV_SHOT_DIR")) shot.save(QString(dir) + "/open_tv_dlg.png");
@@ -556,6 +577,148 @@ TEST_F(OpenDialog, TextTipsNameTheCellsValueOrNone) {
   const auto [r, text] = tip(dlg, dlg.FilterList(F::kLanguage), COrv_OpenTvDlg::kLanguageList, 3, 2);
   EXPECT_EQ(r, 1);
   EXPECT_EQ(text, "Language filter");
+}
+
+// The title list's tips as the pointer rests on its real cells: a picture
+// names its value, the title cell the list's purpose, and the blank part of
+// a row past the title column gives no tip. No tip shows a tab character.
+TEST_F(OpenDialog, TitleTipsComeOnlyOverACell) {
+  HeldClock clock;
+  COrv_OpenTvDlg dlg(nullptr, &books_);
+  dlg.show();
+  settle();
+  const pw::HWND t = dlg.TitleList();
+  pw::RECT client{};
+  pw::GetClientRect(t, &client);
+  const int titleEnd = 84 + COrv_OpenTvDlg::kTitleWidth;
+  ASSERT_GT(client.right, titleEnd + 20) << "the rows reach past the title column";
+  struct Case {
+    const char* name;
+    int row, x;
+    const char* tip;  // null: none
+  } cases[] = {
+      {"the category picture of A", 0, 10, "Economics"},
+      {"the title of B", 1, 120, "List of Talvanes available"},
+      {"past the title column of C", 2, (titleEnd + static_cast<int>(client.right)) / 2, nullptr},
+      {"the title of D", 3, titleEnd - 5, "List of Talvanes available"},
+      {"past the title column of E", 4, titleEnd + 3, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pw::HWND tip = restOnTitle(t, c.row, c.x, clock);
+    if (!c.tip) {
+      EXPECT_FALSE(tip);
+      continue;
+    }
+    ASSERT_TRUE(tip);
+    char text[128] = {};
+    pw::GetWindowText(tip, text, sizeof text);
+    EXPECT_STREQ(text, c.tip);
+  }
+}
+
+// A tip whose place under the pointer runs past the screen is moved into
+// the screen's free area.
+TEST_F(OpenDialog, ATitleTipStaysOnTheScreen) {
+  HeldClock clock;
+  COrv_OpenTvDlg dlg(nullptr, &books_);
+  dlg.show();
+  settle();
+  const pw::HWND t = dlg.TitleList();
+  pw::RECT free{};
+  ASSERT_TRUE(pw::SystemParametersInfo(pw::SPI_GETWORKAREA, 0, &free, 0));
+  // The dialog so placed that row 2's title cell ends at the free area's
+  // right edge and lies 10 pixels above its bottom.
+  pw::RECT r{};
+  ASSERT_NE(send(t, lx::LB_GETITEMRECT, 2, reinterpret_cast<pw::LPARAM>(&r)), -1);
+  pw::POINT cell{84 + COrv_OpenTvDlg::kTitleWidth - 4, (r.top + r.bottom) / 2};
+  pw::ClientToScreen(t, &cell);
+  dlg.move(dlg.pos() + QPoint(static_cast<int>(free.right - 1 - cell.x), static_cast<int>(free.bottom - 10 - cell.y)));
+  settle();
+  const pw::HWND tip = restOnTitle(t, 2, 84 + COrv_OpenTvDlg::kTitleWidth - 4, clock);
+  ASSERT_TRUE(tip);
+  pw::RECT at{};
+  pw::GetWindowRect(tip, &at);
+  EXPECT_GT(at.right - at.left, 60) << "the whole text";
+  EXPECT_LE(at.right, free.right);
+  EXPECT_LE(at.bottom, free.bottom);
+  EXPECT_GE(at.left, free.left);
+  EXPECT_GE(at.top, free.top);
+}
+
+// A tip shows 20 pixels under the pointer, over the next title: a click on
+// it reaches that title, which becomes the selection with its details.
+TEST_F(OpenDialog, AClickOnATipSelectsTheTitleUnderIt) {
+  HeldClock clock;
+  COrv_OpenTvDlg dlg(nullptr, &books_);
+  dlg.show();
+  settle();
+  const pw::HWND t = dlg.TitleList();
+  pw::RECT r{};
+  const pw::HWND tip = restOnTitle(t, 1, 120, clock, &r);
+  ASSERT_TRUE(tip);
+  pw::RECT at{};
+  pw::GetWindowRect(tip, &at);
+  const pw::POINT press{at.left + 10, at.top + 3};
+  ASSERT_EQ(pw::WindowFromPoint(press), tip) << "the tip lies over the next title";
+  pw::POINT inList = press;
+  pw::ScreenToClient(t, &inList);
+  ASSERT_EQ(inList.y / (r.bottom - r.top), 2) << "the title under the tip";
+  pw::injectMouse(nullptr, press, 1, true);
+  pw::injectMouse(nullptr, press, 1, false);
+  settle();
+  EXPECT_EQ(send(t, lx::LB_GETCURSEL), 2);
+  EXPECT_EQ(dlg.DescriptionText(), "About C");
+}
+
+// The lists find a row by the first letter typed: the titles by their
+// title, the filters by their caption (without ticking it).
+TEST_F(OpenDialog, TypingALetterFindsTheNextRowStartingWithIt) {
+  const char* titles[] = {"Alpha", "Beta", "Brot", "Delta", "Echo"};
+  for (int i = 0; i < 5; ++i) books_.books[static_cast<size_t>(i)].title = titles[i];
+  COrv_OpenTvDlg dlg(nullptr, &books_);
+  dlg.show();
+  settle();
+  const pw::HWND t = dlg.TitleList();
+  struct Case {
+    char typed;
+    int row;
+    const char* details;
+  } cases[] = {{'b', 1, "About B"}, {'b', 2, "About C"}, {'e', 4, "About E"}, {'a', 0, "About A"}};
+  for (const Case& c : cases) {
+    send(t, pw::WM_CHAR, static_cast<pw::WPARAM>(c.typed));
+    settle();
+    EXPECT_EQ(send(t, lx::LB_GETCURSEL), c.row) << c.typed;
+    EXPECT_EQ(dlg.DescriptionText(), c.details) << c.typed;
+  }
+  const pw::HWND cat = dlg.FilterList(F::kCategory);
+  send(cat, pw::WM_CHAR, 'f');
+  settle();
+  EXPECT_EQ(send(cat, lx::LB_GETCURSEL), 2) << "Finance";
+  EXPECT_EQ(dlg.ListedCodes(), (std::vector<std::string>{"A", "B", "C", "D", "E"})) << "nothing ticked";
+}
+
+// The selected title shows while another control has the focus: its row
+// is framed, and no other row is.
+TEST_F(OpenDialog, TheSelectedTitleShowsWithoutTheFocus) {
+  COrv_OpenTvDlg dlg(nullptr, &books_);
+  dlg.show();
+  settle();
+  dlg.findChild<QPlainTextEdit*>()->setFocus();
+  settle();
+  const pw::HWND t = dlg.TitleList();
+  ASSERT_NE(pw::GetFocus(), t);
+  send(t, lx::LB_SETCURSEL, 1);
+  const int left = 84 + COrv_OpenTvDlg::kTitleWidth + 2;
+  for (int row : {0, 1, 2}) {
+    SCOPED_TRACE(row);
+    const QImage blank = cellPixels(t, row, left, 20);
+    ASSERT_FALSE(blank.isNull());
+    const QImage top = blank.copy(0, 0, blank.width(), 1);
+    const int topEdge = top.width() - pixelsNear(top, "#ffffff");
+    if (row == 1) EXPECT_EQ(topEdge, top.width()) << "a line along the selected row";
+    else EXPECT_EQ(topEdge, 0);
+  }
 }
 
 TEST_F(OpenDialog, SpaceTicksFilterRowsAndShiftDeleteUnticksThemAll) {
