@@ -172,7 +172,7 @@ bool COrv_Environment::SetDataPath(const std::string* path, bool write) {
   // A path the settings file cannot give back whole is not taken.
   if (plat::text::countChars(next) >= kPathBuffer || !plat::profile::isValidValue(next)) return false;
   if (!VerifyDataPath(&next) && !CreateDataPath(&next)) return false;
-  if (!writeSettingsValue(kSecDatapath, kKeyDataPath, plat::profile::protectValue(next))) return false;
+  if (!writeSettingsFile(kSecDatapath, kKeyDataPath, plat::profile::protectValue(next))) return false;
   dataPath_ = std::move(next);
   return true;
 }
