@@ -209,6 +209,7 @@ class COrv_Environment {
   std::string readEnablings();
   bool deleteKeyTree(HKEY root, const std::string& subKey);
   std::string dataFolder(std::string_view name, bool flag) const;
+  std::string documentsFolder();
 
   std::string dataPath_;
   std::error_code writeError_;
