@@ -375,6 +375,8 @@ const StringEntry kStrings[] = {
     {20660, "The Talvane is whole, but it cannot be read: the temporary folder is full or cannot be written:"},
     {20661, "The list of installed Talvanes was damaged. It has been rebuilt from the Talvanes' own information; the damaged list is kept as:"},
     {20662, "The list of installed Talvanes is damaged and could not be rebuilt, so some Talvanes may not be shown:"},
+    {20670, "The progress stored for this Talvane could not be read from the file:"},
+    {20671, "The file is left as it is: this session starts from the first Echomark and is not saved over it."},
     // The help window: a search that found no page.
     {20740, "No topics found."},
     // The install dialog: a row whose book stays installed after a failed re-installation.
