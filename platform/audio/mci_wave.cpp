@@ -159,6 +159,15 @@ class WaveAudioDevice {
     return plat::riff::writeWavFile(path, f, samples) ? MCIERR_FILE_NOT_SAVED : 0;
   }
 
+  uint32_t mode() const {
+    switch (mode_) {
+      case Mode::Recording: return MCI_MODE_RECORD;
+      case Mode::Paused: return MCI_MODE_PAUSE;
+      case Mode::Stopped: break;
+    }
+    return MCI_MODE_STOP;
+  }
+
   MCIERROR length(uint64_t& value) const {
     const uint64_t bytes = captured();
     switch (timeFormat_) {
@@ -401,6 +410,12 @@ MCIERROR mciSave(MCIDEVICEID id, uint32_t flags, const MCI_SAVE_PARMS& p) {
 
 MCIERROR mciStatus(MCIDEVICEID id, uint32_t flags, MCI_STATUS_PARMS& p) {
   if (!(flags & MCI_STATUS_ITEM)) return MCIERR_MISSING_PARAMETER;
+  if (p.item == MCI_STATUS_MODE) {
+    return command(id, flags, p.callback, [&](WaveAudioDevice& d) {
+      p.returnValue = d.mode();
+      return MCIERROR{0};
+    });
+  }
   if (p.item != MCI_STATUS_LENGTH) return MCIERR_UNSUPPORTED_FUNCTION;
   return command(id, flags, p.callback, [&](WaveAudioDevice& d) { return d.length(p.returnValue); });
 }

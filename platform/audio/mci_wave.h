@@ -71,8 +71,12 @@ inline constexpr uint32_t MCI_WAVE_SET_AVGBYTESPERSEC = 0x80000;
 inline constexpr uint32_t MCI_WAVE_SET_BLOCKALIGN = 0x100000;
 inline constexpr uint32_t MCI_WAVE_SET_BITSPERSAMPLE = 0x200000;
 
-// Status items.
+// Status items, and the modes MCI_STATUS_MODE answers.
 inline constexpr uint32_t MCI_STATUS_LENGTH = 0x1;
+inline constexpr uint32_t MCI_STATUS_MODE = 0x4;
+inline constexpr uint32_t MCI_MODE_STOP = 525;
+inline constexpr uint32_t MCI_MODE_RECORD = 527;
+inline constexpr uint32_t MCI_MODE_PAUSE = 529;
 
 // Time formats.
 inline constexpr uint32_t MCI_FORMAT_MILLISECONDS = 0;
@@ -165,7 +169,9 @@ MCIERROR mciResume(MCIDEVICEID id, uint32_t flags, const MCI_GENERIC_PARMS& parm
 MCIERROR mciSave(MCIDEVICEID id, uint32_t flags, const MCI_SAVE_PARMS& parms);
 // MCI_STATUS_ITEM with MCI_STATUS_LENGTH: the length of the take captured so
 // far, in the time format set. Milliseconds are rounded up, so that a take
-// holding any sound never reads 0.
+// holding any sound never reads 0. With MCI_STATUS_MODE: MCI_MODE_RECORD
+// while a take runs, MCI_MODE_PAUSE while it is paused, else MCI_MODE_STOP
+// (a take that reached its end stopped by itself).
 MCIERROR mciStatus(MCIDEVICEID id, uint32_t flags, MCI_STATUS_PARMS& parms);
 MCIERROR mciClose(MCIDEVICEID id, uint32_t flags, const MCI_GENERIC_PARMS& parms);
 

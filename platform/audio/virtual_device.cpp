@@ -81,6 +81,7 @@ struct VirtualBackend::Impl {
   std::vector<Write> writes;
   std::vector<size_t> sounds;
   InputSource input = squareWaveInput;
+  bool inputStalled = false;  // the input delivers nothing (a hung or lost server)
   int openOut = 0;
   int openIn = 0;
   WaveFormat lastOutFormat;
@@ -400,6 +401,7 @@ class VirtualWaveIn final : public VirtualDevice<WaveInDevice> {
   // with no buffer to take it is lost.
   void capture() {
     const uint64_t now = clock_.bytes();
+    if (b_.inputStalled) consumed_ = now;
     while (consumed_ < now) {
       if (queue_.empty()) {
         consumed_ = now;
@@ -556,6 +558,7 @@ uint32_t VirtualBackend::volume() const { return impl_->volume; }
 void VirtualBackend::setVolumeWord(uint32_t volume) { impl_->volume = volume; }
 void VirtualBackend::setPositionKinds(uint32_t kinds) { impl_->options.positionKinds = kinds; }
 void VirtualBackend::setInputSource(InputSource source) { impl_->input = std::move(source); }
+void VirtualBackend::stallInput(bool stalled) { impl_->inputStalled = stalled; }
 const std::vector<size_t>& VirtualBackend::sounds() const { return impl_->sounds; }
 
 void squareWaveInput(uint64_t offset, char* out, size_t n) {

@@ -102,6 +102,9 @@ class VirtualBackend : public Backend {
   void setVolumeWord(uint32_t volume);
   void setPositionKinds(uint32_t kinds);
   void setInputSource(InputSource source);
+  // While stalled, wave-in devices capture nothing and hand back no buffer,
+  // as when their sound server hangs or goes away.
+  void stallInput(bool stalled);
   // Sounds given to playSound, as their byte sizes.
   const std::vector<size_t>& sounds() const;
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,6 +43,15 @@ FileId statFile(const std::filesystem::path& path) {
   id.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
   id.size = static_cast<long long>(st.st_size);
   return id;
+}
+
+// The file system's error behind this thread's last failed hive read,
+// write or lock (see lastFileError()).
+thread_local std::error_code t_fileError;
+
+LONG fileFault(LONG result, std::error_code ec) {
+  t_fileError = ec ? ec : std::make_error_code(std::errc::io_error);
+  return result;
 }
 
 struct Hive {
@@ -109,7 +119,7 @@ LONG refresh(int index, bool force) {
   h.unsoundText.clear();
   if (ec && ec != std::errc::no_such_file_or_directory) {
     h.loaded = false;
-    return ERROR_CANTREAD;
+    return fileFault(ERROR_CANTREAD, ec);
   }
   if (!ec) {
     const hive::ParseReport report = hive::parse(text, *h.tree);
@@ -151,14 +161,16 @@ LONG store(int index) {
   if (!h.unsoundText.empty()) {
     const std::filesystem::path bad = backupPath(path, h.backupKey);
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(bad, ec)) && fs::writeFileAtomic(bad, h.unsoundText)) {
-      h.loaded = false;
-      return ERROR_CANTWRITE;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(bad, ec))) {
+      if (const std::error_code written = fs::writeFileAtomic(bad, h.unsoundText)) {
+        h.loaded = false;
+        return fileFault(ERROR_CANTWRITE, written);
+      }
     }
   }
-  if (fs::writeFileAtomic(path, hive::serialize(*h.tree))) {
+  if (const std::error_code written = fs::writeFileAtomic(path, hive::serialize(*h.tree))) {
     h.loaded = false;  // the tree holds changes the file does not
-    return ERROR_CANTWRITE;
+    return fileFault(ERROR_CANTWRITE, written);
   }
   h.fileId = statFile(path);
   h.loadedPath = path;
@@ -170,11 +182,16 @@ LONG store(int index) {
 // Takes the hive's lock and re-reads it. `lock` receives the lock.
 LONG lockAndRead(int index, std::unique_ptr<fs::FileLock>& lock) {
   const std::filesystem::path path = pathOf(index);
-  if (!fs::ensureFolder(path.parent_path())) return ERROR_CANTWRITE;
+  if (!fs::ensureFolder(path.parent_path())) {
+    std::error_code why;
+    std::filesystem::create_directories(path.parent_path(), why);
+    return fileFault(ERROR_CANTWRITE, why);
+  }
   lock = std::make_unique<fs::FileLock>(path);
   if (!lock->locked()) {
+    const std::error_code why = lock->error();
     lock.reset();
-    return ERROR_REGISTRY_IO_FAILED;
+    return fileFault(ERROR_REGISTRY_IO_FAILED, why);
   }
   const LONG r = refresh(index, true);
   if (r != ERROR_SUCCESS) lock.reset();
@@ -504,6 +521,8 @@ LONG WriteBatch::commit() {
 }
 
 std::filesystem::path hivePath(HKEY root) { return pathOf(rootIndex(root)); }
+
+std::error_code lastFileError() { return t_fileError; }
 
 std::string hiveProblem(HKEY root) {
   const int index = rootIndex(root);

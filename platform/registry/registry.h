@@ -43,6 +43,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace plat::registry {
 
@@ -184,6 +185,13 @@ class WriteBatch {
 
 // The file that holds a root's hive (empty for any other handle).
 std::filesystem::path hivePath(HKEY root);
+
+// The file system's error behind the calling thread's last call that
+// answered ERROR_CANTREAD, ERROR_CANTWRITE or ERROR_REGISTRY_IO_FAILED
+// (io_error when the system gave none), so that a caller can tell a full
+// disk or a file it may not read for what it is. Calls that succeed leave
+// it as it was.
+std::error_code lastFileError();
 
 // Why the hive file of `root` was not sound at its last reading (the first
 // line kept as it stood and the reason), or empty when it was.

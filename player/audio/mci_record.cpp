@@ -131,6 +131,13 @@ uint32_t COrv_MCIRecord::TakeLengthMs() const {
   return static_cast<uint32_t>(std::min<uint64_t>(parms.returnValue, UINT32_MAX));
 }
 
+bool COrv_MCIRecord::IsCapturing() const {
+  if (!m_open) return false;
+  MCI_STATUS_PARMS parms{nullptr, 0, MCI_STATUS_MODE};
+  return mciStatus(m_openParms.deviceId, MCI_STATUS_ITEM | MCI_WAIT, parms) == 0 &&
+         parms.returnValue == MCI_MODE_RECORD;
+}
+
 bool COrv_MCIRecord::Finish(MCIERROR closeResult) {
   // The device id is gone whatever the close answered, so the recorder
   // must not stay "open" without one.

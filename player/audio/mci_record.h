@@ -61,6 +61,9 @@ class COrv_MCIRecord {
   // The length of the take in milliseconds, rounded up; 0 when closed, or
   // for a take stopped before the input delivered anything.
   uint32_t TakeLengthMs() const;
+  // Whether a take is under way and not paused (one that reached the
+  // maximum length has stopped by itself).
+  bool IsCapturing() const;
   // Closes the device. The recorder is closed afterwards in every case (a
   // device that refused is dropped all the same); false when it refused.
   // True when already closed.

@@ -34,6 +34,8 @@ constexpr int kStrBookUnreadable = 20290;
 constexpr int kStrTextUnreadable = 20291;
 constexpr int kStrDamagedQuotes = 20292;
 constexpr int kStrProgressNotSaved = 20571;
+constexpr int kStrProgressNotRead = 20670;
+constexpr int kStrProgressLeftAlone = 20671;
 constexpr int kStrTempFolderUnusable = 20660;
 constexpr int kStrBookCannotBeRead = 20663;
 constexpr int kStrQuoteNotLoaded = 20664;
@@ -204,6 +206,7 @@ void COrv_TvDocument::clearBook() {
   m_commentLengths.clear();
   m_damaged.clear();
   m_keptSolved.clear();
+  m_progressUnread.clear();
   m_unloadable.clear();
   m_count = 0;
   m_current = 0;
@@ -332,7 +335,8 @@ bool COrv_TvDocument::OnOpenDocument(const std::string& path) {
   unsigned start = 1;
   m_keptSolved.assign(m_count + 1, false);
   bool restored = false;
-  if (!HasNoSavedSession(code)) {
+  checkStoredProgress();
+  if (!m_progressUnread && !HasNoSavedSession(code)) {
     restored = setting(kSetLoadTvStatusQuery) != 0 ||
                messageBox(loadString(kStrRestoreSession), orv::kStrQuestionCaption,
                           plat::ui::MB_YESNO | plat::ui::MB_ICONQUESTION) == plat::ui::IDYES;
@@ -423,6 +427,18 @@ bool COrv_TvDocument::restoreSession(unsigned& start) {
   return true;
 }
 
+void COrv_TvDocument::checkStoredProgress() {
+  orv::COrv_Users users;
+  users.SetCurrentUser(m_services.host ? m_services.host->GetUserName() : std::string());
+  std::vector<int> stored;
+  users.ReadQuoteStatusList(m_code, stored);
+  m_progressUnread = users.LastReadError();
+  if (!m_progressUnread) return;
+  messageBox(loadString(kStrProgressNotRead) + "\n\n" + users.GetUserFilePath(m_code, 3) + "\n\n" +
+                 m_progressUnread.message() + "\n\n" + loadString(kStrProgressLeftAlone),
+             orv::kStrErrorCaption, plat::ui::MB_ICONEXCLAMATION);
+}
+
 void COrv_TvDocument::keepStoredSolved() {
   // The session starts with nothing solved, but what the learner solved
   // before is theirs: it is written back at close unless this session
@@ -481,11 +497,14 @@ void COrv_TvDocument::saveProgress() {
   std::vector<int> values(m_count, 0);
   for (unsigned i = 1; i <= m_count; ++i)
     if ((m_states.GetFlags(static_cast<int>(i)) & kSolved) || keptSolved(i)) values[i - 1] = kStoredSolved;
-  std::error_code error;
-  if (!users.WriteQuoteStatusList(m_code, values)) error = users.LastWriteError();
+  std::error_code error = m_progressUnread;
+  // A stored progress that could not be read at open is left as it is,
+  // even when the file can be written now: this session started without it.
+  if (!error && !users.WriteQuoteStatusList(m_code, values)) error = users.LastWriteError();
   // The last Echomark is written even when the list was not: it may live
   // elsewhere than the cause of the first failure.
-  if (!users.WriteLastQuote(m_code, static_cast<int>(m_current)) && !error) error = users.LastWriteError();
+  if (!m_progressUnread && !users.WriteLastQuote(m_code, static_cast<int>(m_current)) && !error)
+    error = users.LastWriteError();
   if (!error) return;
   // The document still closes; the learner is told what was not kept.
   const std::string file = users.GetUserFilePath(m_code, 3);

@@ -21,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "player/audio/quote_player.h"
@@ -284,6 +285,9 @@ class COrv_TvDocument {
   std::string faultText() const;
   bool restoreSession(unsigned& start);
   void keepStoredSolved();
+  // Whether the learner's status file of this book can be read; one that
+  // cannot is told and kept in m_progressUnread.
+  void checkStoredProgress();
   bool keptSolved(unsigned n) const;
   // Writes the learner's progress for the current user; a failure is told
   // in a box naming the file and the reason.
@@ -336,6 +340,10 @@ class COrv_TvDocument {
   // declined restore, a text that could not be read): kept at close unless
   // the learner resets them.
   std::vector<bool> m_keptSolved;
+  // Why the learner's status file could not be read at open (empty when it
+  // could): the stored progress is unknown, so this session is never
+  // written over it.
+  std::error_code m_progressUnread;
   std::set<unsigned> m_unloadable;
 
   std::vector<TvDocumentView*> m_views;

@@ -106,10 +106,36 @@ class DataPathScope {
 
 // --- Choosing the data path -----------------------------------------------------
 
+// An empty stored path stands for the standard data path as the learner
+// has been using it: the public folder, else the documents folder by its
+// name (made when missing, as on a fresh account), even while it cannot be
+// reached (a drive not mounted, a link to nowhere, a plain file in its
+// place). The start-up then finds that folder unusable and switches to the
+// default data path saying so, rather than taking the fallback for the
+// learner's own folder without a word.
 std::string COrv_Environment::ReadDataPath(bool fromFile) {
   std::string path =
       fromFile ? plat::profile::getString(settingsFile(), kSecDatapath, kKeyDataPath, "", kPathBuffer) : dataPath_;
-  return path.empty() ? GetStandardDataPath() : path;
+  if (!path.empty()) return path;
+  if (!HasPublicFolder()) {
+    std::string documents = documentsFolder();
+    if (!documents.empty()) {
+      plat::fs::ensureFolder(documents);
+      return documents;
+    }
+  }
+  return GetStandardDataPath();
+}
+
+// The documents folder as the desktop names it (XDG_DOCUMENTS_DIR), else
+// $HOME/Documents; empty when neither names one. Nothing is made here.
+std::string COrv_Environment::documentsFolder() {
+  std::string documents = GetSpecialFolderPath(kCsidlPersonal);
+  if (documents.empty()) {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home == '/') documents = (fs::path(home) / "Documents").string();
+  }
+  return documents;
 }
 
 bool COrv_Environment::HasPublicFolder() { return !publicFolder().empty(); }
@@ -125,11 +151,7 @@ std::string COrv_Environment::GetStandardDataPath() {
 // the configuration root. Never the program folder: it is read-only, and
 // learner data beside the program would be lost with it.
 std::string COrv_Environment::GetDefaultDataPath() {
-  std::string documents = GetSpecialFolderPath(kCsidlPersonal);
-  if (documents.empty()) {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home == '/') documents = (fs::path(home) / "Documents").string();
-  }
+  const std::string documents = documentsFolder();
   if (!documents.empty() && plat::fs::ensureFolder(documents)) return documents;
   std::string fallback = plat::profile::getString(settingsFile(), kSecDatapath, kKeyDefaultDatapath, "", kPathBuffer);
   if (!fallback.empty()) return fallback;
@@ -172,7 +194,7 @@ bool COrv_Environment::SetDataPath(const std::string* path, bool write) {
   // A path the settings file cannot give back whole is not taken.
   if (plat::text::countChars(next) >= kPathBuffer || !plat::profile::isValidValue(next)) return false;
   if (!VerifyDataPath(&next) && !CreateDataPath(&next)) return false;
-  if (!writeSettingsValue(kSecDatapath, kKeyDataPath, plat::profile::protectValue(next))) return false;
+  if (!writeSettingsFile(kSecDatapath, kKeyDataPath, plat::profile::protectValue(next))) return false;
   dataPath_ = std::move(next);
   return true;
 }

@@ -222,12 +222,40 @@ DWORD COrv_Environment::readUserDword(std::string_view valueName, DWORD def) {
 
 void COrv_Environment::writeUserString(std::string_view valueName, std::string_view value) {
   std::string text(value);
-  RegistryValue(HKEY_CURRENT_USER, kPlayerKey, valueName, REG_SZ, text.data(), static_cast<DWORD>(text.size()),
-                kRegSet);
+  setUserValue(valueName, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
 }
 
 void COrv_Environment::writeUserDword(std::string_view valueName, DWORD value) {
-  RegistryValue(HKEY_CURRENT_USER, kPlayerKey, valueName, REG_DWORD, &value, sizeof value, kRegSet);
+  setUserValue(valueName, REG_DWORD, &value, sizeof value);
+}
+
+// As RegistryValue's kRegSet (the size given is the size stored), keeping
+// the result codes: a hive that could not be read, locked or replaced is a
+// fault of its file, and the registry says which.
+bool COrv_Environment::setUserValue(std::string_view valueName, DWORD type, const void* data, DWORD size) {
+  HKEY key = nullptr;
+  LONG rc = RegCreateKeyEx(HKEY_CURRENT_USER, kPlayerKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                           nullptr, &key, nullptr);
+  if (rc == ERROR_SUCCESS) {
+    rc = RegSetValueEx(key, valueName, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+  }
+  if (rc == ERROR_CANTREAD || rc == ERROR_CANTWRITE || rc == ERROR_REGISTRY_IO_FAILED) {
+    writeError_ = lastFileError();
+    writeFile_ = hivePath(HKEY_CURRENT_USER).string();
+  }
+  return rc == ERROR_SUCCESS;
+}
+
+bool COrv_Environment::writeSettingsFile(std::string_view section, std::string_view key, std::string_view value) {
+  plat::fs::ensureFolder(plat::fs::machineSettingsFolder());
+  const std::string file = settingsFile();
+  if (const std::error_code ec = plat::profile::writeString(file, section, key, value)) {
+    writeError_ = ec;
+    writeFile_ = file;
+    return false;
+  }
+  return true;
 }
 
 std::string COrv_Environment::GetAppPath() {
@@ -458,7 +486,7 @@ void COrv_Environment::SetEnabled(int i, bool on) {
   // Positions missing from a short string read as on: pad them so.
   if (e.size() <= static_cast<size_t>(i)) e.resize(static_cast<size_t>(i) + 1, '1');
   e[static_cast<size_t>(i)] = on ? '1' : '0';
-  writeSettingsValue(kSecSettings, kKeyEnablings, e);
+  writeSettingsFile(kSecSettings, kKeyEnablings, e);
 }
 
 bool COrv_Environment::GetAdminAccount(std::string& name, std::string& password) {

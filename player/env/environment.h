@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -124,6 +125,15 @@ class COrv_Environment {
   void SetSettingValue(int n, DWORD value);
   void SetSettingText(int n, std::string_view text);
 
+  // After a write of this instance to the user's settings (a numbered
+  // setting, a language, a text value), an enabling or the stored data path
+  // failed: the system's error and the file it could not write or read
+  // again, so that the caller can tell a full disk or an unreadable file
+  // for what it is. Both stay empty while every write succeeded; the last
+  // failure is kept.
+  std::error_code LastWriteError() const { return writeError_; }
+  const std::string& LastWriteFile() const { return writeFile_; }
+
   static std::string GetSettingName(int n);  // "dummy" for 0-2, empty past 25
   static int GetSettingDefault(int n);
 
@@ -191,11 +201,19 @@ class COrv_Environment {
   DWORD readUserDword(std::string_view valueName, DWORD def);
   void writeUserString(std::string_view valueName, std::string_view value);
   void writeUserDword(std::string_view valueName, DWORD value);
+  // Sets a value of the player's key in the user's hive; a failure of the
+  // hive's file is kept for LastWriteError.
+  bool setUserValue(std::string_view valueName, DWORD type, const void* data, DWORD size);
+  // Writes one value of the settings file; a failure is kept likewise.
+  bool writeSettingsFile(std::string_view section, std::string_view key, std::string_view value);
   std::string readEnablings();
   bool deleteKeyTree(HKEY root, const std::string& subKey);
   std::string dataFolder(std::string_view name, bool flag) const;
+  std::string documentsFolder();
 
   std::string dataPath_;
+  std::error_code writeError_;
+  std::string writeFile_;
 };
 
 // The Qlonwin.dpl sections and keys.

@@ -447,12 +447,25 @@ bool COrv_Users::statusFile(std::string_view bookCode, std::string& file, int& c
   return true;
 }
 
+// The status file as it stands. A missing file reads as an empty one; a
+// file that exists but cannot be read is kept in readError_ and reads as
+// empty too, so that the caller can tell it and leave it alone.
+plat::profile::Snapshot COrv_Users::loadStatus(const std::string& file) {
+  std::string text;
+  const std::error_code ec = plat::fs::readFile(file, text);
+  readError_ = ec && ec != std::errc::no_such_file_or_directory ? ec : std::error_code();
+  if (readError_) text.clear();
+  return plat::profile::Snapshot(std::move(text));
+}
+
 bool COrv_Users::ReadQuoteStatusList(std::string_view bookCode, std::vector<int>& status) {
+  readError_.clear();
   std::string file;
   int n = 0;
   if (!statusFile(bookCode, file, n)) return false;
-  const plat::profile::Snapshot snapshot = plat::profile::Snapshot::load(file);
+  const plat::profile::Snapshot snapshot = loadStatus(file);
   status.assign(static_cast<size_t>(n), 0);
+  if (readError_) return false;
   for (int i = 0; i < n; ++i)
     status[static_cast<size_t>(i)] = decimalValue(snapshot.getString(kSecStatus, emKey(i + 1), "0", kStatusBuffer));
   return true;
@@ -489,10 +502,11 @@ bool COrv_Users::WriteQuoteStatus(std::string_view bookCode, int number, int val
 }
 
 int COrv_Users::ReadLastQuote(std::string_view bookCode) {
+  readError_.clear();
   std::string file;
   int n = 0;
   if (!statusFile(bookCode, file, n)) return 0;
-  return decimalValue(plat::profile::getString(file, kSecGeneral, kKeyLastEM, "0", kStatusBuffer));
+  return decimalValue(loadStatus(file).getString(kSecGeneral, kKeyLastEM, "0", kStatusBuffer));
 }
 
 bool COrv_Users::WriteLastQuote(std::string_view bookCode, int number) {

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "player/env/environment.h"
+#include "platform/profile/profile.h"
 
 namespace orv {
 
@@ -151,7 +152,9 @@ class COrv_Users : public COrv_Environment {
   // (written by hand or by another program) reads as 0, as a missing one
   // does, never as its first four digits.
   static constexpr int kMaxStatusValue = 9999;
-  // The status words of Echomarks 1..n into positions 0..n-1.
+  // The status words of Echomarks 1..n into positions 0..n-1. A status file
+  // that exists but cannot be read gives n zeros and false, its error in
+  // LastReadError().
   bool ReadQuoteStatusList(std::string_view bookCode, std::vector<int>& status);
   // Writes Echomarks 1..n from positions 0..n-1 (0 past the end of
   // `status`); one value out of range refuses the whole list.
@@ -159,8 +162,14 @@ class COrv_Users : public COrv_Environment {
   // Echomark number 1..n (0 names no Echomark: 0, nothing written).
   int ReadQuoteStatus(std::string_view bookCode, int number);
   bool WriteQuoteStatus(std::string_view bookCode, int number, int value);
-  // The last Echomark reached, 0..n (0: none).
+  // The last Echomark reached, 0..n (0: none, or a status file that cannot
+  // be read: see LastReadError()).
   int ReadLastQuote(std::string_view bookCode);
+  // Why the last ReadQuoteStatusList or ReadLastQuote found the status file
+  // there but could not read it; empty when it read it or there was none.
+  // The learner's stored progress is then unknown, not empty: it must not
+  // be written over.
+  std::error_code LastReadError() const { return readError_; }
   bool WriteLastQuote(std::string_view bookCode, int number);
   // Why the last WriteQuoteStatusList or WriteLastQuote failed (empty after
   // one that succeeded): the file system's error, or invalid_argument for a
@@ -175,6 +184,7 @@ class COrv_Users : public COrv_Environment {
   // The status file and the number of Echomarks for the current user and a
   // book; false when there is none.
   bool statusFile(std::string_view bookCode, std::string& file, int& count);
+  plat::profile::Snapshot loadStatus(const std::string& file);
   // Makes the users folder and `folder`; no error when `folder` is a
   // folder afterwards, else why it could not be made.
   std::error_code makeUserFolder(const std::string& folder);
@@ -188,6 +198,7 @@ class COrv_Users : public COrv_Environment {
 
   std::string currentUser_;
   std::error_code writeError_;
+  std::error_code readError_;
   std::error_code accountError_;  // of the last account operation
   std::string accountFile_;
 };

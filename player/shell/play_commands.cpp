@@ -1,6 +1,7 @@
 #include "player/shell/play_commands.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/audio/mci_wave.h"
 #include "platform/fs/file_io.h"
@@ -533,13 +534,39 @@ void COrv_PlayCommands::OnRecord() {
   }
   m_recording = true;
   m_takeQuote = m_book->CurrentQuote();
+  watchTake(0, 0);
   changed();
+}
+
+void COrv_PlayCommands::watchTake(uint32_t lastMs, int stillMs) {
+  unwatch();
+  std::weak_ptr<bool> alive = m_alive;
+  m_watchdog = plat::audio::uiDispatcher().post(
+      [this, alive, lastMs, stillMs] {
+        if (!alive.lock()) return;
+        m_watchdog = 0;
+        if (!m_recording) return;
+        const uint32_t now = m_recorder.TakeLengthMs();
+        // A paused take, or one that reached its end, captures nothing by
+        // design.
+        const bool waiting = now == lastMs && m_recorder.IsCapturing();
+        const int still = waiting ? stillMs + kTakeWatchMs : 0;
+        if (still < kStallMarginMs) {
+          watchTake(now, still);
+          return;
+        }
+        m_takeStalled = true;
+        StopAll();
+      },
+      int64_t{kTakeWatchMs} * 1000);
 }
 
 void COrv_PlayCommands::saveTake() {
   // A recorder whose input went away under way still holds what it
   // captured before: that take is stored first, then the loss is told once.
-  const bool deviceLost = !m_recorder.Stop();
+  unwatch();
+  const bool stalled = std::exchange(m_takeStalled, false);
+  const bool deviceLost = !m_recorder.Stop() || stalled;
   m_recording = false;
   m_recordingPaused = false;
   const int message = storeTake(!deviceLost);

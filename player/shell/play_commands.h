@@ -119,6 +119,7 @@ class COrv_PlayCommands : public StartPlay {
   // A play still running this long after its wave should have ended has
   // lost its device (a sound server that went away): it is stopped.
   static constexpr int kStallMarginMs = 3000;
+  static constexpr int kTakeWatchMs = 500;
   // A take shorter than this holds no speech and replaces no take.
   static constexpr uint32_t kShortestTakeMs = 200;
   static constexpr int kSettingInitPlayRecSequence = 15;
@@ -252,6 +253,13 @@ class COrv_PlayCommands : public StartPlay {
   void watch(double seconds);
   void unwatch();
   void onStalled(uint64_t play);
+  // Watches the take under way: an input that delivers nothing for
+  // kStallMarginMs while it records has lost its device, and the take is
+  // stopped and told like a lost one. `lastMs` is the take's length at the
+  // last look, `stillMs` how long it has not grown.
+  void watchTake(uint32_t lastMs, int stillMs);
+  // Stops the recorder and stores its take; the loss of its device is told
+  // once, when the stop reports it or the watch found the input stalled.
   void saveTake();
   // Stores the stopped take in the slot of its Echomark; the message to
   // show (0: none). An empty take is told only with `tellEmpty`.
@@ -291,6 +299,7 @@ class COrv_PlayCommands : public StartPlay {
   Pending m_pending = Pending::None;
   plat::audio::Dispatcher::Id m_timer = 0;
   plat::audio::Dispatcher::Id m_watchdog = 0;
+  bool m_takeStalled = false;
   double m_watchSeconds = 0.0;
   // Numbers every play started, so an end queued for an earlier play (one
   // that a stop or a new play has replaced) is dropped.

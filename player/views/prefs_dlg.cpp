@@ -16,6 +16,7 @@
 
 #include "platform/ui/focus_frame.h"
 #include "platform/ui/message_box.h"
+#include "player/book/book_file_writer.h"
 #include "player/views/data_path_dlg.h"
 #include "player/views/prefs_page.h"
 #include "shared/buttons/button_host.h"
@@ -278,6 +279,12 @@ COrv_PrefsPage* COrv_PrefsDlg::Page(int page) const {
 
 void COrv_PrefsDlg::save() {
   const bool pathChanged = settings_[kDataPath].changed;
+  // The first write that failed, told once when the save is over. What was
+  // applied stays applied for this run.
+  StoreFault fault;
+  const auto keep = [&fault](StoreFault f) {
+    if (f && !fault) fault = std::move(f);
+  };
   for (auto& [n, e] : settings_) {
     if (!e.changed) continue;
     e.changed = false;
@@ -285,12 +292,12 @@ void COrv_PrefsDlg::save() {
       const std::uint32_t v = std::get<std::uint32_t>(e.value);
       switch (n) {
         case kInterfaceLanguage:
-          host_->StoreInterfaceLanguage(static_cast<int>(v));
+          keep(host_->StoreInterfaceLanguage(static_cast<int>(v)));
           host_->FrameInterfaceLanguage(static_cast<int>(v));
           retranslate();
           continue;
         case kHelpLanguage:
-          host_->StoreHelpLanguage(static_cast<int>(v));
+          keep(host_->StoreHelpLanguage(static_cast<int>(v)));
           host_->FrameHelpLanguage(static_cast<int>(v));
           continue;
         case 32:
@@ -313,25 +320,29 @@ void COrv_PrefsDlg::save() {
           continue;
         }
         default:
-          host_->StoreValue(n, v);
+          keep(host_->StoreValue(n, v));
           host_->ApplySetting(n, &v);
           continue;
       }
     }
     const std::string& t = std::get<std::string>(e.value);
     if (n == kJingleFile) {
-      host_->StoreText(n, t);
+      keep(host_->StoreText(n, t));
     } else if (n == kDataPath) {
       const std::string old = host_->Text(kDataPath);
       host_->MarkDataPathInUse(false);
-      host_->StoreText(kDataPath, t);
+      StoreFault stored = host_->StoreText(kDataPath, t);
       // The store refuses a folder it cannot make a data path; that, or a
-      // new folder that cannot take the in-use mark, keeps the old one.
+      // new folder that cannot take the in-use mark, keeps the old one. A
+      // settings file that could not be written is told as such.
       if (host_->Text(kDataPath) != t || !host_->MarkDataPathInUse(true)) {
         host_->StoreText(kDataPath, old);
         host_->MarkDataPathInUse(true);
         e.value = old;
-        plat::ui::AppMessageBox(COrv_Language().LoadString(kStrDataPathNotUsable), plat::ui::MB_ICONEXCLAMATION);
+        if (stored)
+          keep(std::move(stored));
+        else
+          plat::ui::AppMessageBox(COrv_Language().LoadString(kStrDataPathNotUsable), plat::ui::MB_ICONEXCLAMATION);
       } else {
         host_->ApplySetting(kDataPath, t.c_str());
         settings_[kUserName].value = host_->CurrentUser();
@@ -339,6 +350,15 @@ void COrv_PrefsDlg::save() {
       if (COrv_PrefsPage* p = Page(11)) p->Refresh();
     }
   }
+  if (fault) tellWriteFault(fault);
+}
+
+// A full disk (or quota) as such, any other failure with the file and the
+// system's reason, as every failed write of the program is told.
+void COrv_PrefsDlg::tellWriteFault(const StoreFault& fault) {
+  plat::ui::AppMessageBox(COrv_Language().LoadString(COrv_BookFileWriter::WriteFaultMessage(fault.error)) + "\n\n" +
+                              COrv_BookFileWriter::WriteFaultDetail(fault.file, fault.error),
+                          plat::ui::MB_ICONSTOP);
 }
 
 void COrv_PrefsDlg::storeAltSources(const std::vector<std::string>& folders) {

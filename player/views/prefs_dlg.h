@@ -4,7 +4,10 @@
 // controls from the dialog's settings map (GetSetting) and reports each
 // change at once (SetSetting with mark); OK and Apply write the changed
 // settings to the store in ascending setting order and tell the main frame
-// one at a time (PrefsHost). Cancel drops the changes.
+// one at a time (PrefsHost). A write the store cannot make (a full disk, a
+// settings file it cannot read) is told once per OK or Apply, with the
+// file and the system's reason; what was applied stays applied for this
+// run. Cancel drops the changes.
 //
 // Pages are made when first selected and kept. The administration pages
 // (11, 12, 13) stay closed while an administrator account exists; the data
@@ -120,7 +123,10 @@ class COrv_PrefsDlg : public QDialog {
     bool changed = false;
   };
   void load();
+  // Writes the marked settings; a write that failed is told once, after
+  // the others were tried.
   void save();
+  void tellWriteFault(const StoreFault& fault);
   void retranslate();
   void buildTree();
   // The string that says why page `page` cannot be changed now; 0 when it

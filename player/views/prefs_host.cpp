@@ -8,10 +8,30 @@ int EnvironmentPrefsHost::InterfaceLanguage() { return COrv_Environment().GetInt
 int EnvironmentPrefsHost::HelpLanguage() { return COrv_Environment().GetHelpLanguage(); }
 std::uint32_t EnvironmentPrefsHost::Value(int n) { return COrv_Environment().GetSettingValue(n); }
 std::string EnvironmentPrefsHost::Text(int n) { return COrv_Environment().GetSettingText(n); }
-void EnvironmentPrefsHost::StoreValue(int n, std::uint32_t v) { COrv_Environment().SetSettingValue(n, v); }
-void EnvironmentPrefsHost::StoreText(int n, const std::string& t) { COrv_Environment().SetSettingText(n, t); }
-void EnvironmentPrefsHost::StoreInterfaceLanguage(int i) { COrv_Environment().SetInterfaceLanguage(i); }
-void EnvironmentPrefsHost::StoreHelpLanguage(int i) { COrv_Environment().SetHelpLanguage(i); }
+namespace {
+
+// Runs one write on a store of its own and answers what failed.
+template <class Write>
+StoreFault storeWith(Write write) {
+  COrv_Environment env;
+  write(env);
+  return StoreFault{env.LastWriteFile(), env.LastWriteError()};
+}
+
+}  // namespace
+
+StoreFault EnvironmentPrefsHost::StoreValue(int n, std::uint32_t v) {
+  return storeWith([&](COrv_Environment& env) { env.SetSettingValue(n, v); });
+}
+StoreFault EnvironmentPrefsHost::StoreText(int n, const std::string& t) {
+  return storeWith([&](COrv_Environment& env) { env.SetSettingText(n, t); });
+}
+StoreFault EnvironmentPrefsHost::StoreInterfaceLanguage(int i) {
+  return storeWith([&](COrv_Environment& env) { env.SetInterfaceLanguage(i); });
+}
+StoreFault EnvironmentPrefsHost::StoreHelpLanguage(int i) {
+  return storeWith([&](COrv_Environment& env) { env.SetHelpLanguage(i); });
+}
 bool EnvironmentPrefsHost::MarkDataPathInUse(bool on) { return COrv_Environment().MarkDataPathInUse(on); }
 bool EnvironmentPrefsHost::HasAdminAccount() { return COrv_Environment().HasAdminAccount(); }
 std::vector<std::string> EnvironmentPrefsHost::AltSources() {

@@ -7,9 +7,18 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace orv::views {
+
+// A write of the store that failed: the file it could not write (or read
+// again to write it) and the system's reason. False when nothing failed.
+struct StoreFault {
+  std::string file;
+  std::error_code error;
+  explicit operator bool() const { return static_cast<bool>(error); }
+};
 
 class PrefsHost {
  public:
@@ -19,10 +28,11 @@ class PrefsHost {
   virtual int HelpLanguage() = 0;
   virtual std::uint32_t Value(int n) = 0;  // 3, 4, 6-31; the default when unset
   virtual std::string Text(int n) = 0;     // 5, 33, 36
-  virtual void StoreValue(int n, std::uint32_t value) = 0;
-  virtual void StoreText(int n, const std::string& text) = 0;
-  virtual void StoreInterfaceLanguage(int index) = 0;
-  virtual void StoreHelpLanguage(int index) = 0;
+  // The writes answer what failed, if anything.
+  virtual StoreFault StoreValue(int n, std::uint32_t value) = 0;
+  virtual StoreFault StoreText(int n, const std::string& text) = 0;
+  virtual StoreFault StoreInterfaceLanguage(int index) = 0;
+  virtual StoreFault StoreHelpLanguage(int index) = 0;
   virtual bool MarkDataPathInUse(bool on) = 0;
   virtual bool HasAdminAccount() = 0;
   // The alternative folders where Talvane sources are looked for.
@@ -51,10 +61,10 @@ class EnvironmentPrefsHost : public PrefsHost {
   int HelpLanguage() override;
   std::uint32_t Value(int n) override;
   std::string Text(int n) override;
-  void StoreValue(int n, std::uint32_t value) override;
-  void StoreText(int n, const std::string& text) override;
-  void StoreInterfaceLanguage(int index) override;
-  void StoreHelpLanguage(int index) override;
+  StoreFault StoreValue(int n, std::uint32_t value) override;
+  StoreFault StoreText(int n, const std::string& text) override;
+  StoreFault StoreInterfaceLanguage(int index) override;
+  StoreFault StoreHelpLanguage(int index) override;
   bool MarkDataPathInUse(bool on) override;
   bool HasAdminAccount() override;
   std::vector<std::string> AltSources() override;

@@ -379,6 +379,9 @@ const StringEntry kStrings[] = {
     // An Echomark that cannot be loaded, named with its file and the reason.
     {20664, "Echomark %d of the Talvane could not be loaded:"},
     {20665, "No Echomark of the Talvane could be loaded:"},
+    // Stored progress that cannot be read: told, and never written over.
+    {20670, "The progress stored for this Talvane could not be read from the file:"},
+    {20671, "The file is left as it is: this session starts from the first Echomark and is not saved over it."},
     // The help window: a search that found no page.
     {20740, "No topics found."},
     // The install dialog: a row whose book stays installed after a failed re-installation.

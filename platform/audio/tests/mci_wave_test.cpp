@@ -140,10 +140,26 @@ TEST_F(MciWave, TheEndOfATakeIsCountedInItsTimeFormat) {
     EXPECT_EQ(length(), r.length) << r.rate << "/" << r.bits << "/" << r.channels;
     EXPECT_EQ(savedFrames(), r.frames) << r.rate << "/" << r.bits << "/" << r.channels;
   }
-  // A take stopped before any sound came holds nothing.
+  // A take stopped before any sound came holds nothing. The mode follows
+  // the take: recording, paused, and stopped by a stop or by its end.
+  const auto mode = [&] {
+    MCI_STATUS_PARMS p{nullptr, 0, MCI_STATUS_MODE};
+    EXPECT_EQ(mciStatus(id, MCI_STATUS_ITEM | MCI_WAIT, p), 0u);
+    return p.returnValue;
+  };
+  ASSERT_EQ(setFormat(22050, 16, 1, MCI_FORMAT_MILLISECONDS), 0u);
+  EXPECT_EQ(mode(), MCI_MODE_STOP);
   ASSERT_EQ(mciRecord(id, MCI_FROM | MCI_TO, MCI_RECORD_PARMS{nullptr, 0, 1000}), 0u);
+  EXPECT_EQ(mode(), MCI_MODE_RECORD);
+  ASSERT_EQ(mciPause(id, MCI_WAIT, {}), 0u);
+  EXPECT_EQ(mode(), MCI_MODE_PAUSE);
   ASSERT_EQ(mciStop(id, MCI_WAIT, {}), 0u);
+  EXPECT_EQ(mode(), MCI_MODE_STOP);
   EXPECT_EQ(length(), 0u);
+  ASSERT_EQ(mciRecord(id, MCI_FROM | MCI_TO, MCI_RECORD_PARMS{nullptr, 0, 500}), 0u);
+  clock.advanceMs(1000);
+  EXPECT_EQ(mode(), MCI_MODE_STOP) << "ended by itself";
+  EXPECT_EQ(length(), 500u);
   // A new format drops the take held.
   ASSERT_EQ(setFormat(11025, 8, 1, MCI_FORMAT_MILLISECONDS), 0u);
   EXPECT_EQ(savedFrames(), -1);

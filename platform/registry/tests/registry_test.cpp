@@ -379,6 +379,8 @@ TEST(Registry, FailedWriteLeavesThePreviousHive) {
                         Case{plat::fs::FaultOp::Rename, 0, ERROR_CANTWRITE}}) {
     plat::fs::injectFault(c.op, "/HKEY_LOCAL_MACHINE.hive", ENOSPC, 1, c.skip);
     EXPECT_EQ(setValue(key, "AppPath", REG_SZ, B("/opt/new\0")), c.result);
+    // The caller learns why, to tell a full disk as such.
+    EXPECT_EQ(lastFileError(), std::error_code(ENOSPC, std::generic_category()));
     plat::fs::clearFaults();
     EXPECT_EQ(tvtest::readFile(hive), before);
     Stored back{};
@@ -394,6 +396,7 @@ TEST(Registry, FailedWriteLeavesThePreviousHive) {
     EXPECT_EQ(setDword(key, "B", 2), ERROR_SUCCESS);
     EXPECT_EQ(batch.commit(), ERROR_CANTWRITE);
   }
+  EXPECT_EQ(lastFileError(), std::error_code(EIO, std::generic_category()));
   EXPECT_EQ(tvtest::readFile(hive), before);
   EXPECT_EQ(queryDword(HKEY_LOCAL_MACHINE, kKey, "A"), 0xFFFFFFFFu);
   // Nothing but the hive and its lock is left in the folder.

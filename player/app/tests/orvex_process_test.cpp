@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/fs/program_folder.h"
 #include "platform/ipc/atoms.h"
 #include "platform/ipc/presence.h"
+#include "platform/profile/profile.h"
 #include "platform/testing/socket_folder_cleanup.h"
 #include "platform/testing/child_process.h"
 #include "platform/testing/test_env.h"
@@ -212,6 +214,68 @@ TEST_F(OrvexProcesses, ADataPathWithEdgeBlanksOrQuotesIsTheOneTheNextStartsUse) 
     const std::string index = tvtest::readFile(base / c.folder / "Users" / "Index.usr");
     EXPECT_NE(index.find("[User1]"), std::string::npos);
     EXPECT_NE(index.find("[User2]"), std::string::npos);
+  }
+}
+
+// The learner's data path is the documents folder (the standard one, no
+// DataPath stored). When it cannot be reached at the next start (a link to
+// a drive that is not mounted, a plain file in its place) the player
+// switches to the default data path and says so, stores that path for the
+// runs after it, and leaves the learner's folder as it was. A documents
+// folder that can be reached is used without a word.
+TEST_F(OrvexProcesses, AnUnreachableDataPathIsReplacedByTheDefaultOneWithAMessage) {
+  const fs::path base = tvtest::sandbox().base;
+  const fs::path documents = orv::COrv_Environment().GetDataPath();
+  ASSERT_TRUE(fs::exists(documents / "Users" / "Index.usr")) << "the first start made its data path there";
+  const std::string settings = orv::COrv_Environment().GetIndexFilePath(6);
+  const fs::path drive = base / "drive" / "Documents";
+  const std::string switching = "Unable to access the current data path.";
+  struct Case {
+    const char* what;
+    std::function<void()> replace;  // what stands in the folder's place; null: the folder itself
+  } cases[] = {
+      {"the documents folder there", nullptr},
+      {"a link to a drive that is not mounted",
+       [&] { fs::create_directory_symlink(base / "unmounted" / "Documents", documents); }},
+      {"a plain file in its place", [&] { tvtest::writeFile(documents, "not a folder"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The documents folder in place and named by nothing stored.
+    if (fs::exists(fs::symlink_status(drive))) {
+      fs::remove(documents);
+      fs::rename(drive, documents);
+    }
+    ASSERT_FALSE(plat::profile::writeString(settings, orv::kSecDatapath, orv::kKeyDataPath, ""));
+    ASSERT_EQ(orv::COrv_Environment().ReadDataPath(true), documents.string());
+    tvtest::writeFile(documents / "Users" / "Default" / "DEMO.ST", "[EMStatus]\nEM1=3\n[General]\nLastEM=1\n");
+    if (c.replace) {
+      fs::create_directories(drive.parent_path());
+      fs::rename(documents, drive);
+      c.replace();
+    }
+    const auto learnerFiles = tvtest::filesUnder(c.replace ? drive : documents);
+    fs::remove(log);
+
+    Orvex run({}, env);
+    ASSERT_TRUE(waitFor("ready"));
+    std::vector<std::string> told;
+    for (const auto& e : plat::ui::parseTestLog(tvtest::readFile(log)))
+      if (!e.isBeep && !e.isHelp) told.push_back(e.text);
+    const std::string now = orv::COrv_Environment().ReadDataPath(true);
+    if (c.replace) {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told.front().rfind(switching, 0), 0u) << told.front();
+      EXPECT_NE(now, documents.string());
+      EXPECT_TRUE(fs::exists(fs::path(now) / "Users" / "Index.usr"));
+      EXPECT_TRUE(fs::exists(fs::path(now) / "active.log"));
+    } else {
+      EXPECT_TRUE(told.empty()) << told.front();
+      EXPECT_EQ(now, documents.string());
+    }
+    ASSERT_TRUE(plat::ipc::requestClose("Kestrelle", 10000));
+    EXPECT_EQ(run.finished(), 0);
+    EXPECT_EQ(tvtest::filesUnder(c.replace ? drive : documents), learnerFiles) << "the learner's folder as it was";
   }
 }
 

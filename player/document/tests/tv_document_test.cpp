@@ -533,6 +533,53 @@ TEST_F(Document, AProgressThatCannotBeSavedIsToldAndTheBookStillCloses) {
   }
 }
 
+// A status file that is there but cannot be read is told at open (the file
+// and the system's reason) and the book starts from its beginning; at
+// close the stored progress is left as it was, even when the file can be
+// read and written again by then, and the progress of the session is told
+// as not saved.
+TEST_F(Document, AStoredProgressThatCannotBeReadIsToldAndNeverWrittenOver) {
+  struct Case {
+    const char* name;
+    plat::fs::FaultOp op;
+    int error;
+  } cases[] = {
+      {"a file it may not open", plat::fs::FaultOp::Open, EACCES},
+      {"a read error", plat::fs::FaultOp::Read, EIO},
+  };
+  around.host.settings[Doc::kSetSaveTvStatus] = 1;
+  around.host.settings[Doc::kSetLoadTvStatusQuery] = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    storeProgress({3, 0, 3, 0, 0}, 2);
+    const std::string before = tvtest::readFile(statusFile());
+    const std::string reason = std::error_code(c.error, std::generic_category()).message();
+    boxes.clear();
+    Doc d(around.services());
+    {
+      plat::fs::FaultScope faults;
+      plat::fs::injectFault(c.op, statusFile(), c.error, 1000);
+      ASSERT_TRUE(d.OnOpenDocument("demo"));
+    }
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const std::string atOpen = boxes.last().request.text;
+    EXPECT_EQ(atOpen.rfind("The progress stored for this Talvane could not be read from the file:\n\n" +
+                               statusFile() + "\n\n" + reason,
+                           0),
+              0u)
+        << atOpen;
+    EXPECT_EQ(d.GetCurrentQuote(), 1u);
+    for (unsigned n = 1; n <= 5; ++n) EXPECT_EQ(d.GetQuoteStatus(n) & Doc::kSolved, 0u) << n;
+    ASSERT_TRUE(d.CheckUserText(kText1, false));
+    d.OnCloseDocument();
+    EXPECT_EQ(tvtest::readFile(statusFile()), before) << "the stored progress as it was";
+    ASSERT_EQ(boxes.boxes().size(), 2u);
+    EXPECT_EQ(boxes.last().request.text.rfind("The progress made in this Talvane could not be saved in the file:", 0),
+              0u)
+        << boxes.last().request.text;
+  }
+}
+
 // Book information without its Echomark count (a cut file loses it the
 // same way) is mended at open: the stored session is restored and the
 // progress of this session is saved at close without a word.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -475,3 +476,34 @@ TEST_F(DataPathTest, ThirtyNamedPathsAreTheLimit) {
 }
 
 }  // namespace
+
+// The documents folder is the learner's data path when nothing else is
+// stored. While it cannot be reached (a link to a drive that is not
+// mounted, a plain file in its place) the stored data path still names it,
+// so that the start-up sees it fail, and the default data path is the
+// fallback beside it; a folder that is merely missing is made.
+TEST_F(DataPathTest, AnUnreachableDocumentsFolderStaysTheStoredDataPath) {
+  const fs::path home = tvtest::sandbox().home;
+  const fs::path documents = home / "Documents";
+  const std::string config = (tvtest::sandbox().configRoot / "Data").string();
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::string fallback;
+  } cases[] = {
+      {"missing", [] {}, documents.string()},
+      {"a link to nowhere", [&] { fs::create_directory_symlink(tvtest::sandbox().base / "unmounted", documents); },
+       config},
+      {"a plain file", [&] { tvtest::writeFile(documents, "x"); }, config},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(documents);
+    c.make();
+    COrv_Environment env;
+    EXPECT_EQ(env.ReadDataPath(true), documents.string());
+    EXPECT_EQ(env.GetDataPath(), documents.string());
+    EXPECT_EQ(env.GetDefaultDataPath(), c.fallback);
+    EXPECT_EQ(env.VerifyDataPath(nullptr), false);
+  }
+}

@@ -502,12 +502,26 @@ TEST_F(UsersTest, StatusOfATwelveEchomarkBookReadsMissingKeysAsZero) {
   EXPECT_EQ(u.ReadQuoteStatus("TALV12", 13), 0);  // past the count
   EXPECT_EQ(u.ReadQuoteStatus("TALV12", 0), 0);   // names no Echomark
   EXPECT_EQ(u.ReadLastQuote("TALV12"), 5);
+  EXPECT_FALSE(u.LastReadError());
+
+  // A file that is there but cannot be read is no empty progress: the
+  // caller learns why.
+  {
+    plat::fs::FaultScope faults;
+    plat::fs::injectFault(plat::fs::FaultOp::Read, "TALV12.ST", EIO, 2);
+    EXPECT_FALSE(u.ReadQuoteStatusList("TALV12", status));
+    EXPECT_EQ(status, std::vector<int>(12, 0));
+    EXPECT_EQ(u.LastReadError(), std::error_code(EIO, std::generic_category()));
+    EXPECT_EQ(u.ReadLastQuote("TALV12"), 0);
+    EXPECT_EQ(u.LastReadError(), std::error_code(EIO, std::generic_category()));
+  }
 
   EXPECT_FALSE(u.ReadQuoteStatusList("NOBOOK", status));
   EXPECT_EQ(u.ReadLastQuote("NOBOOK"), 0);
   fs::remove(users() + "/Default/TALV12.ST");
   ASSERT_TRUE(u.ReadQuoteStatusList("TALV12", status));
   EXPECT_EQ(status, std::vector<int>(12, 0));
+  EXPECT_FALSE(u.LastReadError()) << "a missing file is no fault";
 }
 
 TEST_F(UsersTest, WriteStatusListPadsAShortArrayWithZeros) {

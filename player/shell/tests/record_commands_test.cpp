@@ -305,4 +305,43 @@ TEST_F(RecordCommands, ATakeCutByALostDeviceIsKeptAndTheLossToldOnce) {
   EXPECT_TRUE(sink.boxes().empty());
 }
 
+// An input that stops delivering under a take (its sound server hung or
+// gone) is found without the learner pressing Stop: the take stops, keeps
+// what came before, and the loss is told once. A take that is paused, or
+// that reached its maximum length, captures nothing by design and goes on.
+TEST_F(RecordCommands, ATakeWhoseInputStopsDeliveringStopsAndIsToldWithoutAStop) {
+  ASSERT_TRUE(table.Execute(kRecord));
+  clock.advanceMs(600);
+  backend->stallInput(true);
+  clock.advanceMs(2500);
+  EXPECT_TRUE(cmds->IsRecording()) << "a short gap is no loss";
+  clock.advanceMs(2000);
+  backend->stallInput(false);
+  EXPECT_FALSE(cmds->IsRecording());
+  EXPECT_FALSE(table.Query(kRecord).checked);
+  ASSERT_EQ(sink.boxes().size(), 1u);
+  EXPECT_EQ(sink.last().request.text, "Audio device not available");
+  const std::string slot = book.Voice().GetSlotFile(book.CurrentQuote());
+  ASSERT_FALSE(slot.empty()) << "the take was lost";
+  EXPECT_GT(fs::file_size(slot), 44u + 10000u) << "less than what was captured before the input stalled";
+
+  sink.clear();
+  struct Case {
+    const char* name;
+    bool pause;
+  } cases[] = {{"paused for a while", true}, {"past its maximum length", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(table.Execute(kRecord));
+    clock.advanceMs(300);
+    if (c.pause) ASSERT_TRUE(table.Execute(kRecordingPause));
+    clock.advanceMs(c.pause ? 8000 : 16000);
+    EXPECT_TRUE(cmds->IsRecording());
+    EXPECT_TRUE(sink.boxes().empty());
+    if (c.pause) ASSERT_TRUE(table.Execute(kRecordingPause));
+    ASSERT_TRUE(table.Execute(kRecordingStop));
+    EXPECT_TRUE(sink.boxes().empty());
+  }
+}
+
 }  // namespace

@@ -22,11 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/fault.h"
+#include "platform/registry/registry.h"
 #include "platform/testing/focus_walk.h"
 #include "platform/testing/paste_cases.h"
 #include "platform/testing/test_env.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/recording_sink.h"
+#include "player/env/environment.h"
 #include "player/views/prefs_dlg.h"
 #include "player/views/prefs_page.h"
 #include "shared/language/language_settings.h"
@@ -52,13 +55,23 @@ class RecordingHost : public PrefsHost {
   int HelpLanguage() override { return 0; }
   std::uint32_t Value(int n) override { return n == 16 ? 3 : n == 19 ? 1 : 0; }
   std::string Text(int n) override { return n == 33 ? dataPath : n == 36 ? user : std::string(); }
-  void StoreValue(int n, std::uint32_t v) override { log("store " + std::to_string(n) + "=" + std::to_string(v)); }
-  void StoreText(int n, const std::string& t) override {
+  StoreFault StoreValue(int n, std::uint32_t v) override {
+    log("store " + std::to_string(n) + "=" + std::to_string(v));
+    return {};
+  }
+  StoreFault StoreText(int n, const std::string& t) override {
     if (n == 33) dataPath = t;
     log("store " + std::to_string(n) + "=" + t);
+    return {};
   }
-  void StoreInterfaceLanguage(int i) override { log("store interface " + std::to_string(i)); }
-  void StoreHelpLanguage(int i) override { log("store help " + std::to_string(i)); }
+  StoreFault StoreInterfaceLanguage(int i) override {
+    log("store interface " + std::to_string(i));
+    return {};
+  }
+  StoreFault StoreHelpLanguage(int i) override {
+    log("store help " + std::to_string(i));
+    return {};
+  }
   bool MarkDataPathInUse(bool on) override {
     log(std::string("mark ") + (on ? "on " : "off ") + dataPath);
     return !on || markWorks || dataPath == "/data/old";
@@ -99,7 +112,10 @@ using V = COrv_PrefsDlg::Value;
 // reads, as the program's store is.
 class LanguageHost : public RecordingHost {
  public:
-  void StoreInterfaceLanguage(int i) override { tv::language::languageSettings().setLastInterfaceLanguage(i); }
+  StoreFault StoreInterfaceLanguage(int i) override {
+    tv::language::languageSettings().setLastInterfaceLanguage(i);
+    return {};
+  }
 };
 
 // A new interface language applied from the dialog renames the open
@@ -775,3 +791,87 @@ TEST(PrefsDlg, OpensOnTheScreenOverItsParent) {
 }
 
 }  // namespace
+
+// The dialog over the program's own store in the test's world. A write the
+// store cannot make (a full disk, a settings file it may not read) is told
+// once per OK or Apply, with the file, the system's reason and the full-disk
+// text for a full disk; the file stays as it was, and what the dialog
+// applied stays applied for this run. A store that works tells nothing and
+// keeps the values.
+TEST(PrefsDlgOverTheStore, AWriteThatFailsIsToldOncePerSave) {
+  namespace fs = std::filesystem;
+  const std::string hive = plat::registry::hivePath(plat::registry::HKEY_CURRENT_USER).string();
+  const std::string settings = (fs::path(orv::COrv_Environment().GetIndexFilePath(6))).string();
+  const std::string newPath = (tvtest::sandbox().base / "new data").string();
+  const std::string full = "There isn't enough free space on the disk";
+  const std::string cannotOpen = "Can't open file !";
+  const auto reason = [](int e) { return std::error_code(e, std::generic_category()).message(); };
+  using Op = plat::fs::FaultOp;
+  struct Case {
+    const char* name;
+    Op op;
+    const char* pathPart;  // where the fault is; null: none
+    int error;
+    std::vector<std::pair<int, V>> changes;
+    bool ok;                          // OK, else Apply
+    std::vector<std::string> told;    // the parts of the one box, in order; empty: no box
+    std::vector<int> applied;         // what the frame was told
+  } cases[] = {
+      {"full disk: three settings, one box", Op::Write, "HKEY_CURRENT_USER.hive", ENOSPC,
+       {{20, V{std::uint32_t{1}}}, {19, V{std::uint32_t{1}}}, {2, V{std::uint32_t{1}}}}, true,
+       {full, hive, reason(ENOSPC)}, {19, 20}},
+      {"settings file that cannot be read", Op::Read, "HKEY_CURRENT_USER.hive", EACCES,
+       {{20, V{std::uint32_t{1}}}}, false, {cannotOpen, hive, reason(EACCES)}, {20}},
+      {"data path on a full disk", Op::Write, "Qlonwin.dpl", ENOSPC, {{33, V{newPath}}}, false,
+       {full, settings, reason(ENOSPC)}, {}},
+      {"a store that works", Op::Write, nullptr, 0, {{20, V{std::uint32_t{1}}}, {2, V{std::uint32_t{1}}}}, true, {},
+       {20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    orv::COrv_Environment env;
+    const std::string oldPath = env.GetDataPath();
+    ASSERT_TRUE(env.CreateDataPath(&oldPath));
+    ASSERT_TRUE(env.SetDataPath(oldPath, true));
+    env.SetSettingValue(20, 0);
+    env.SetSettingValue(19, 0);
+    env.SetHelpLanguage(0);
+    fs::create_directories(newPath);
+    const std::string hiveBefore = tvtest::readFile(hive);
+    const std::string settingsBefore = tvtest::readFile(settings);
+
+    plat::ui::RecordingSink boxes{std::vector<int>{}};
+    plat::ui::ScopedSink sink{boxes};
+    std::vector<int> applied;
+    EnvironmentPrefsHost host(PrefsFrame{{}, {}, [&](int n, const void*) { applied.push_back(n); }, {}, {}});
+    {
+      COrv_PrefsDlg dlg(nullptr, &host);
+      plat::fs::FaultScope faults;
+      if (c.pathPart != nullptr) plat::fs::injectFault(c.op, c.pathPart, c.error, 100);
+      for (const auto& [n, v] : c.changes) ASSERT_TRUE(dlg.SetSetting(n, v, true));
+      if (c.ok) {
+        dlg.accept();
+      } else {
+        dlg.OnApply();
+        EXPECT_FALSE(dlg.ApplyButton()->IsEnabled());
+      }
+    }
+    EXPECT_EQ(applied, c.applied);
+    if (c.told.empty()) {
+      EXPECT_TRUE(boxes.boxes().empty()) << boxes.last().request.text;
+      EXPECT_EQ(orv::COrv_Environment().GetSettingValue(20), 1u);
+      EXPECT_EQ(orv::COrv_Environment().GetHelpLanguage(), 1);
+      continue;
+    }
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    const std::string shown = boxes.last().request.text;
+    size_t at = 0;
+    for (const std::string& part : c.told) {
+      at = shown.find(part, at);
+      ASSERT_NE(at, std::string::npos) << "\"" << part << "\" in:\n" << shown;
+    }
+    EXPECT_EQ(tvtest::readFile(hive), hiveBefore) << "the settings file stays whole";
+    EXPECT_EQ(tvtest::readFile(settings), settingsBefore);
+    EXPECT_EQ(orv::COrv_Environment().ReadDataPath(true), oldPath);
+  }
+}
