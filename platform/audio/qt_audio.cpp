@@ -110,10 +110,17 @@ void applyGain(char* out, size_t n, const WaveFormat& f, double left, double rig
 // back. A call that failed so may still run late, or (not started yet)
 // never: what it touches is owned by the task (a device's shared state,
 // its result), never by the caller's stack.
+//
+// A worker may never come back: a stream that the server does not accept
+// within libpulse's timeout (30 s) fails, and Qt waits for it to become
+// ready for ever. A worker stuck longer than that is given up: devices
+// opened later get a new one (see QtAudioBackend::Impl::current).
 class Worker {
  public:
   // The longest a caller waits for the worker.
   static constexpr auto kCallBound = std::chrono::milliseconds(1000);
+  // How long a stuck worker may still come back.
+  static constexpr auto kComesBackWithin = std::chrono::seconds(35);
 
   Worker() {
     thread.setObjectName("talvane-audio");
@@ -122,6 +129,12 @@ class Worker {
   }
 
   bool onWorker() const { return QThread::currentThread() == &thread; }
+  // Whether the worker has been stuck too long to come back.
+  bool lost() const {
+    const auto since = stuckSince_.load();
+    return stuck_.load() && since != Clock::duration::zero() &&
+           Clock::now().time_since_epoch() - since > kComesBackWithin;
+  }
 
   // Runs `fn` on the worker; answers whether it ran within `bound`. When
   // not (the worker was stuck, or did not come to `fn` in time), `fn`
@@ -146,7 +159,11 @@ class Worker {
               return;
             }
           }
+          const auto started = Clock::now();
           fn();
+          // A server that held the worker also held the last callbacks of
+          // the sinks stopped before: they may come now.
+          if (Clock::now() - started > kCallBound) keepRetired();
           std::lock_guard lock(call->mutex);
           stuck_ = false;
           call->done = true;
@@ -157,7 +174,7 @@ class Worker {
     std::unique_lock lock(call->mutex);
     if (call->cv.wait_for(lock, bound, [&] { return call->done; })) return true;
     call->abandoned = true;
-    stuck_ = true;
+    if (!stuck_.exchange(true)) stuckSince_ = Clock::now().time_since_epoch();
     return false;
   }
 
@@ -175,6 +192,11 @@ class Worker {
     }
     retired.push_back({sink, feeder, now});
   }
+  // Keeps every stopped sink another kRetireMs from now.
+  void keepRetired() {
+    const auto now = std::chrono::steady_clock::now();
+    for (Retired& r : retired) r.at = now;
+  }
   void dropRetired() {
     if (!retired.empty()) QThread::msleep(kRetireMs);
     for (const Retired& r : retired) {
@@ -188,6 +210,7 @@ class Worker {
   QThread thread;
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Call {
     std::mutex mutex;
     std::condition_variable cv;
@@ -201,11 +224,20 @@ class Worker {
   };
   QObject context;
   std::atomic<bool> stuck_{false};
+  // Since when, on the steady clock, the worker has been stuck.
+  std::atomic<Clock::duration> stuckSince_{Clock::duration::zero()};
   std::deque<Retired> retired;
 };
 
 struct QtAudioBackend::Impl {
   explicit Impl(Dispatcher& d) : ui(d), worker(new Worker) {}
+  // The worker for a device opened now: a new one in place of a worker
+  // that will not come back (which is left to its wait, as its devices
+  // are). UI thread.
+  Worker& current() {
+    if (worker->lost()) worker = new Worker;
+    return *worker;
+  }
   ~Impl() {
     Worker* w = worker;
     const bool ran = w->run([w] { w->dropRetired(); }, false,
@@ -756,7 +788,7 @@ MMRESULT openDevice(const std::shared_ptr<QtAudioBackend::Impl>& impl, bool outp
       pick(list, outputs ? QMediaDevices::defaultAudioOutput() : QMediaDevices::defaultAudioInput(), id);
   if (d.isNull()) return id == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
   if (!format.isPlayablePcm()) return WAVERR_BADFORMAT;
-  auto state = std::make_shared<State>(*impl->worker, impl->ui, d, format, std::move(done), extra...);
+  auto state = std::make_shared<State>(impl->current(), impl->ui, d, format, std::move(done), extra...);
   out = std::make_unique<Device>(impl, d, std::move(state));
   return MMSYSERR_NOERROR;
 }

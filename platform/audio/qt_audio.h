@@ -10,7 +10,9 @@
 // with it. The device is then lost (its later calls fail at once, and it
 // touches its buffers no more), and while the worker is still held every
 // call of any device fails at once; devices opened once the server
-// answers again work. Wave-out feeds the written buffers
+// answers again work (on a new worker if the old one is held for good:
+// Qt waits for ever for a stream the server did not accept in time).
+// Wave-out feeds the written buffers
 // to the sink in pull mode and polls processedUSecs() every few
 // milliseconds: a buffer is done once the heard position has passed its
 // last byte (the sink's Idle state comes about 100 ms early, and stopping

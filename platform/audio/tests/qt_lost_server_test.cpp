@@ -10,6 +10,7 @@
 #include <QMediaDevices>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -115,6 +116,8 @@ class LostServer : public ::testing::Test {
     hung = 0;
   }
 
+  void hangThenPlay(int hangMs);
+
   std::filesystem::path dir;
   pid_t hung = 0;
   static inline std::unique_ptr<QtAudioBackend> shared;
@@ -201,7 +204,10 @@ TEST_F(LostServer, PlayingAgainAfterTheServerCameBackIsHeard) {
 // How long a learner's action may keep the caller waiting on a hung server.
 constexpr int64_t kBoundUs = 1'500'000;
 
-TEST_F(LostServer, AHungServerKeepsNoCallWaitingAndSoundComesBackWhenItAnswers) {
+// The server hangs for `hangMs`: no call waits for it long, and the next
+// play once it answers again is heard, without a new backend.
+void LostServer::hangThenPlay(int hangMs) {
+  const int64_t hungAt = tvaudio::nowUs();
   // If a call still waits for the server, the server is woken after a
   // while, so that this test fails instead of hanging.
   std::atomic<bool> over{false};
@@ -224,8 +230,8 @@ TEST_F(LostServer, AHungServerKeepsNoCallWaitingAndSoundComesBackWhenItAnswers) 
   };
   ASSERT_NO_FATAL_FAILURE(hangServer());
   const pid_t pid = hung;
-  watchdog = std::thread([&over, pid] {
-    for (int i = 0; i < 200 && !over; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  watchdog = std::thread([&over, pid, hangMs] {
+    for (int i = 0; i < hangMs / 50 + 200 && !over; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!over) ::kill(pid, SIGCONT);
   });
   struct Join {
@@ -296,7 +302,8 @@ TEST_F(LostServer, AHungServerKeepsNoCallWaitingAndSoundComesBackWhenItAnswers) 
               300'000);
   }
 
-  // The server answers again: the next play is heard, without a new backend.
+  // The server answers again.
+  tvaudio::pumpFor(std::max(0, hangMs - static_cast<int>((tvaudio::nowUs() - hungAt) / 1000)));
   wakeServer();
   ASSERT_TRUE(tvaudio::pumpUntil([&] { return reachable(); }, 15000)) << "the backend never reaches the server again";
   tvaudio::MonitorCapture monitor;
@@ -308,6 +315,14 @@ TEST_F(LostServer, AHungServerKeepsNoCallWaitingAndSoundComesBackWhenItAnswers) 
   out->reset();
   out->close();
   EXPECT_NE(monitor.firstLoud(0), tvaudio::MonitorCapture::npos) << "nothing was heard on the monitor";
+}
+
+TEST_F(LostServer, ABriefHangKeepsNoCallWaitingAndSoundComesBackWhenTheServerAnswers) { hangThenPlay(3000); }
+
+// Longer than libpulse waits for a new stream (30 s): the stream fails, and
+// Qt waits for it to become ready for ever.
+TEST_F(LostServer, AHangPastTheStreamTimeoutKeepsNoCallWaitingAndSoundComesBackWhenTheServerAnswers) {
+  hangThenPlay(40000);
 }
 
 }  // namespace
