@@ -56,6 +56,8 @@ class LostServer : public ::testing::Test {
   std::unique_ptr<tvtest::ChildProcess> player;
   pid_t hung = 0;
 
+  void hangThenPlay(int hangMs);
+
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "pulseaudio", "parecord"})
       if (!e2e::installed(tool)) GTEST_SKIP() << tool << " is not installed";
@@ -105,6 +107,7 @@ class LostServer : public ::testing::Test {
   // Whether the player's window answers (draws its picture when asked)
   // within `ms`.
   bool answers(int ms) {
+    if (!player) return false;
     bool answered = false;
     screen.probe(player->pid(), ms, &answered);
     return answered;
@@ -228,14 +231,18 @@ TEST_F(LostServer, APlayCutByTheLossIsToldOnceAndSoundComesBackWithTheServer) {
   EXPECT_FALSE(player->finished(1));
 }
 
-TEST_F(LostServer, AHungServerFreezesNoKeyAndSoundComesBackWhenItAnswers) {
+// The server hangs for `hangMs` at least. Play (F8) and Record (F11)
+// each wait for it a short while at most: the window answers soon after
+// each key, and the play is told as a device not available. Once the
+// server answers again the next Play is heard, without a restart, and
+// File > Exit ends the player cleanly.
+void LostServer::hangThenPlay(int hangMs) {
   ASSERT_NO_FATAL_FAILURE(startPlayer());
   const size_t boxesBefore = boxes().size();
 
-  // The server hangs. Play (F8) and Record (F11) each wait for it a short
-  // while at most: the window answers soon after each key, and the play
-  // is told as a device not available.
   ASSERT_NO_FATAL_FAILURE(hangServer());
+  QElapsedTimer hungFor;
+  hungFor.start();
   ASSERT_TRUE(desktop.focus(kMainTitle));
   for (const char* key : {"F8", "F11", "F10", "F8"}) {
     desktop.key(key);
@@ -247,13 +254,23 @@ TEST_F(LostServer, AHungServerFreezesNoKeyAndSoundComesBackWhenItAnswers) {
   while (!told.front().empty() && told.front().back() == '\n') told.front().pop_back();
   EXPECT_EQ(told.front(), "Audio device not available");
 
-  // The server answers again: the next Play is heard, without a restart.
+  pump(static_cast<int>(std::max<qint64>(0, hangMs - hungFor.elapsed())));
   wakeServer();
   pump(2000);
   ASSERT_TRUE(desktop.focus(kMainTitle));
   ASSERT_NO_FATAL_FAILURE(expectSoundOnPlay("after-hang.raw"));
   EXPECT_TRUE(answers(3000));
-  EXPECT_FALSE(player->finished(1));
+  ASSERT_TRUE(desktop.focus(kMainTitle));
+  desktop.key("alt+f x");
+  EXPECT_EQ(player->exitCode(60000), 0) << "the player did not end cleanly after the hang";
+}
+
+TEST_F(LostServer, ABriefHangFreezesNoKeyAndSoundComesBackWhenTheServerAnswers) { hangThenPlay(0); }
+
+// Longer than libpulse waits for a new stream (30 s): the stream fails, and
+// Qt waits for it to become ready for ever.
+TEST_F(LostServer, AHangPastTheStreamTimeoutFreezesNoKeyAndSoundComesBackWhenTheServerAnswers) {
+  hangThenPlay(40000);
 }
 
 }  // namespace
