@@ -183,27 +183,35 @@ class LostServer : public ::testing::Test {
 
 TEST_F(LostServer, ATakeSurvivesTheLossAndSoundComesBackWithTheServer) {
   ASSERT_NO_FATAL_FAILURE(startPlayer());
-  const size_t boxesBefore = boxes().size();
+  // Record (F11) and the server goes away; then Stop (F10), or nothing: a
+  // take whose input has stopped ends by itself. Either way the player
+  // lives on, says once that the device is not available, keeps the take,
+  // and records and plays again once the server is back.
+  for (const bool pressStop : {true, false}) {
+    SCOPED_TRACE(pressStop ? "stopped with F10" : "not stopped");
+    const size_t boxesBefore = boxes().size();
+    ASSERT_TRUE(desktop.focus(kMainTitle));
+    desktop.key("F11");
+    pump(1200);
+    killServer();
+    pump(500);
+    if (pressStop) {
+      desktop.key("F10");
+      pump(1500);
+    } else {
+      EXPECT_TRUE(waitForBoxes(boxesBefore + 1, 15000)) << "the take cut by the loss was never told";
+    }
+    ASSERT_FALSE(player->finished(1)) << "the player died when the server went away";
+    EXPECT_EQ(boxesSince(boxesBefore), std::vector<std::string>{"Audio device not available"});
+    const std::vector<std::uintmax_t> kept = takes();
+    ASSERT_EQ(kept.size(), 1u) << "the take was not kept";
+    EXPECT_GT(kept[0], 44u + 22050u) << "the take lost what was recorded before the loss";
 
-  // Record (F11), the server goes away, Stop (F10): the player lives on,
-  // says once that the device is not available, and keeps the take.
-  ASSERT_TRUE(desktop.focus(kMainTitle));
-  desktop.key("F11");
-  pump(1200);
-  killServer();
-  pump(500);
-  desktop.key("F10");
-  pump(1500);
-  ASSERT_FALSE(player->finished(1)) << "the player died when the server went away";
-  EXPECT_EQ(boxesSince(boxesBefore), std::vector<std::string>{"Audio device not available"});
-  const std::vector<std::uintmax_t> kept = takes();
-  ASSERT_EQ(kept.size(), 1u) << "the take was not kept";
-  EXPECT_GT(kept[0], 44u + 22050u) << "the take lost what was recorded before the loss";
-
-  const size_t boxesAfterLoss = boxes().size();
-  ASSERT_NO_FATAL_FAILURE(expectSoundAfterRestart("after-take.raw"));
-  EXPECT_EQ(boxesSince(boxesAfterLoss), std::vector<std::string>{});
-  EXPECT_FALSE(player->finished(1));
+    const size_t boxesAfterLoss = boxes().size();
+    ASSERT_NO_FATAL_FAILURE(expectSoundAfterRestart(pressStop ? "after-take.raw" : "after-lone-take.raw"));
+    EXPECT_EQ(boxesSince(boxesAfterLoss), std::vector<std::string>{});
+    EXPECT_FALSE(player->finished(1));
+  }
 }
 
 TEST_F(LostServer, APlayCutByTheLossIsToldOnceAndSoundComesBackWithTheServer) {
