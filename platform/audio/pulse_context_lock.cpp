@@ -14,6 +14,14 @@
 // already holds it (Qt's own code elsewhere, libpulse's own release of a
 // context) is unaffected. The loops and their contexts are followed from
 // their creation, as libpulse does not tell a context's loop.
+//
+// Qt's engine also waits for a new stream to become ready for ever: a
+// stream that failed (a server that hung past libpulse's timeout) leaves
+// the thread that opened it waiting on the loop's condition. Freeing that
+// loop at the end of the process then aborts it ("Assertion
+// 'pthread_mutex_destroy(&m->mutex) == 0' failed"). The waits on each loop
+// are counted, and a loop that a thread still waits on is left as it is
+// when it is freed.
 #include <dlfcn.h>
 #include <pulse/context.h>
 #include <pulse/thread-mainloop.h>
@@ -36,6 +44,7 @@ struct Loops {
   struct Loop {
     pa_threaded_mainloop* loop;
     pa_mainloop_api* api;
+    int waiting = 0;  // threads in pa_threaded_mainloop_wait()
   };
   std::mutex mutex;
   std::vector<Loop> loops;
@@ -53,6 +62,13 @@ struct Loops {
     // A context freed earlier may have had this address.
     std::erase_if(contexts, [&](const auto& e) { return e.first == c; });
     if (loop != loops.end()) contexts.emplace_back(c, loop->loop);
+  }
+
+  // Adds `n` to the threads waiting on `m`.
+  void addWaiting(pa_threaded_mainloop* m, int n) {
+    std::lock_guard lock(mutex);
+    const auto loop = std::find_if(loops.begin(), loops.end(), [&](const Loop& l) { return l.loop == m; });
+    if (loop != loops.end()) loop->waiting += n;
   }
 
   pa_threaded_mainloop* loopOf(pa_context* c) {
@@ -93,13 +109,23 @@ __attribute__((visibility("default"))) pa_threaded_mainloop* pa_threaded_mainloo
 
 __attribute__((visibility("default"))) void pa_threaded_mainloop_free(pa_threaded_mainloop* m) {
   static const auto real = next<void (*)(pa_threaded_mainloop*)>("pa_threaded_mainloop_free");
+  bool waitedOn = false;
   {
     Loops& l = Loops::get();
     std::lock_guard lock(l.mutex);
+    for (const Loops::Loop& e : l.loops)
+      if (e.loop == m) waitedOn = e.waiting > 0;
     std::erase_if(l.loops, [&](const Loops::Loop& e) { return e.loop == m; });
     std::erase_if(l.contexts, [&](const auto& e) { return e.second == m; });
   }
+  if (!waitedOn) real(m);
+}
+
+__attribute__((visibility("default"))) void pa_threaded_mainloop_wait(pa_threaded_mainloop* m) {
+  static const auto real = next<void (*)(pa_threaded_mainloop*)>("pa_threaded_mainloop_wait");
+  Loops::get().addWaiting(m, 1);
   real(m);
+  Loops::get().addWaiting(m, -1);
 }
 
 __attribute__((visibility("default"))) pa_context* pa_context_new(pa_mainloop_api* api, const char* name) {

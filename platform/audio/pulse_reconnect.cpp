@@ -40,18 +40,26 @@ int PulseReconnect::reconnect() {
     std::lock_guard lock(mutex_);
     const auto now = std::chrono::steady_clock::now();
     for (int i = 0; i < known_.load(std::memory_order_acquire); ++i)
-      if (state_[i].failed && now - state_[i].failedAt >= kRetryGap) due.push_back(engines_[i].load());
+      if (state_[i].failed && now - state_[i].failedAt >= kRetryGap) {
+        due.push_back(engines_[i].load());
+        // Asked once per gap: an engine asked on another thread answers
+        // later (a failure starts the gap again).
+        state_[i].failedAt = now;
+      }
   }
   int asked = 0;
   for (QObject* engine : due) {
     // An engine lives on the thread that first needed it (the UI thread
-    // or the backend's worker), which never waits for this one.
+    // or the backend's worker). The worker is not waited for: a hung
+    // sound server may hold it for long. What the worker does next (a
+    // device's call) comes after this in its queue, so it streams through
+    // the engine connected again.
     QThread* home = engine->thread();
     if (home == QThread::currentThread()) {
       QMetaObject::invokeMethod(engine, "prepare", Qt::DirectConnection);
     } else {
       if (home == nullptr || !home->isRunning()) continue;
-      QMetaObject::invokeMethod(engine, "prepare", Qt::BlockingQueuedConnection);
+      QMetaObject::invokeMethod(engine, "prepare", Qt::QueuedConnection);
     }
     ++asked;
   }

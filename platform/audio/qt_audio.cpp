@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QAudioSource>
+#include <QDeadlineTimer>
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
@@ -15,10 +16,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -97,31 +100,82 @@ void applyGain(char* out, size_t n, const WaveFormat& f, double left, double rig
 }  // namespace
 
 // --- The worker thread -------------------------------------------------------
-struct QtAudioBackend::Impl {
-  explicit Impl(Dispatcher& d) : ui(d) {
+// Every sink and source lives on the worker, and every device call runs
+// there. A sound server that hangs (stopped, or too busy to answer) holds
+// the worker inside Qt Multimedia for as long as it hangs: creating,
+// starting or stopping a stream waits for the server's answer. The caller
+// never waits with it longer than a call's bound: a call that is not
+// answered in time fails, and leaves the worker "stuck", so that every
+// later call fails at once instead of waiting again, until the worker is
+// back. A call that failed so may still run late, or (not started yet)
+// never: what it touches is owned by the task (a device's shared state,
+// its result), never by the caller's stack.
+//
+// A worker may never come back: a stream that the server does not accept
+// within libpulse's timeout (30 s) fails, and Qt waits for it to become
+// ready for ever. A worker stuck longer than that is given up: devices
+// opened later get a new one (see QtAudioBackend::Impl::current).
+class Worker {
+ public:
+  // The longest a caller waits for the worker.
+  static constexpr auto kCallBound = std::chrono::milliseconds(1000);
+  // How long a stuck worker may still come back.
+  static constexpr auto kComesBackWithin = std::chrono::seconds(35);
+
+  Worker() {
     thread.setObjectName("talvane-audio");
     thread.start();
     context.moveToThread(&thread);
   }
-  ~Impl() {
-    run([&] {
-      if (!retired.empty()) QThread::msleep(kRetireMs);
-      for (const Retired& r : retired) {
-        delete r.sink;
-        delete r.feeder;
-      }
-      retired.clear();
-    });
-    thread.quit();
-    thread.wait();
+
+  bool onWorker() const { return QThread::currentThread() == &thread; }
+  // Whether the worker has been stuck too long to come back.
+  bool lost() const {
+    const auto since = stuckSince_.load();
+    return stuck_.load() && since != Clock::duration::zero() &&
+           Clock::now().time_since_epoch() - since > kComesBackWithin;
   }
-  // Runs `fn` on the worker and returns when it has run.
-  void run(const std::function<void()>& fn) {
-    if (QThread::currentThread() == &thread) {
+
+  // Runs `fn` on the worker; answers whether it ran within `bound`. When
+  // not (the worker was stuck, or did not come to `fn` in time), `fn`
+  // runs whenever the worker is back if it is `always` or had started,
+  // and else never.
+  bool run(std::function<void()> fn, bool always = false, std::chrono::milliseconds bound = kCallBound) {
+    if (onWorker()) {
       fn();
-      return;
+      return true;
     }
-    QMetaObject::invokeMethod(&context, fn, Qt::BlockingQueuedConnection);
+    const bool refused = stuck_.load();
+    if (refused && !always) return false;
+    auto call = std::make_shared<Call>();
+    QMetaObject::invokeMethod(
+        &context,
+        [this, call, always, fn = std::move(fn)] {
+          {
+            std::lock_guard lock(call->mutex);
+            if (call->abandoned && !always) {
+              // The worker has come back to its queue.
+              stuck_ = false;
+              return;
+            }
+          }
+          const auto started = Clock::now();
+          fn();
+          // A server that held the worker also held the last callbacks of
+          // the sinks stopped before: they may come now.
+          if (Clock::now() - started > kCallBound) keepRetired();
+          std::lock_guard lock(call->mutex);
+          stuck_ = false;
+          call->done = true;
+          call->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (refused) return false;
+    std::unique_lock lock(call->mutex);
+    if (call->cv.wait_for(lock, bound, [&] { return call->done; })) return true;
+    call->abandoned = true;
+    if (!stuck_.exchange(true)) stuckSince_ = Clock::now().time_since_epoch();
+    return false;
   }
 
   // A stopped sink still gets callbacks from PulseAudio's thread for a
@@ -138,18 +192,65 @@ struct QtAudioBackend::Impl {
     }
     retired.push_back({sink, feeder, now});
   }
+  // Keeps every stopped sink another kRetireMs from now.
+  void keepRetired() {
+    const auto now = std::chrono::steady_clock::now();
+    for (Retired& r : retired) r.at = now;
+  }
+  void dropRetired() {
+    if (!retired.empty()) QThread::msleep(kRetireMs);
+    for (const Retired& r : retired) {
+      delete r.sink;
+      delete r.feeder;
+    }
+    retired.clear();
+  }
   static constexpr int kRetireMs = 1000;
+
+  QThread thread;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Call {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;
+  };
   struct Retired {
     QObject* sink;
     QObject* feeder;
     std::chrono::steady_clock::time_point at;
   };
+  QObject context;
+  std::atomic<bool> stuck_{false};
+  // Since when, on the steady clock, the worker has been stuck.
+  std::atomic<Clock::duration> stuckSince_{Clock::duration::zero()};
   std::deque<Retired> retired;
+};
+
+struct QtAudioBackend::Impl {
+  explicit Impl(Dispatcher& d) : ui(d), worker(new Worker) {}
+  // The worker for a device opened now: a new one in place of a worker
+  // that will not come back (which is left to its wait, as its devices
+  // are). UI thread.
+  Worker& current() {
+    if (worker->lost()) worker = new Worker;
+    return *worker;
+  }
+  ~Impl() {
+    Worker* w = worker;
+    const bool ran = w->run([w] { w->dropRetired(); }, false,
+                            std::chrono::milliseconds(Worker::kRetireMs) + Worker::kCallBound);
+    w->thread.quit();
+    // A worker still held by a hung server is left to it: what it runs
+    // when it is back touches it.
+    if (ran && w->thread.wait(QDeadlineTimer(Worker::kCallBound.count()))) delete w;
+  }
 
   Dispatcher& ui;
-  QThread thread;
-  QObject context;
-  uint32_t volume = 0xFFFFFFFFu;  // the word devices open with
+  Worker* worker;
+  std::atomic<uint32_t> volume{0xFFFFFFFFu};  // the word devices open with
   std::unique_ptr<WaveOutDevice> sound;
   WaveHeader soundHeader;
   std::string soundData;
@@ -157,32 +258,100 @@ struct QtAudioBackend::Impl {
 
 namespace {
 
-// What a Qt wave-out and wave-in device share: the backend's worker, the
-// device and format they were opened with, the dones on their way, the
-// header calls and closing.
-template <class Interface>
+// What a device shares with the tasks it gives the worker, which own it
+// with the device: a task that runs after its caller stopped waiting (or
+// after the device was destroyed) finds it still there. Once a call of the
+// device has failed for want of the worker, the device is lost: the
+// caller may free its buffers, so the worker reads and fills them no more
+// (it does so only under `buffers`, while the device is not lost), hands
+// none back, and stops the stream when it gets to it.
+struct DeviceState {
+  DeviceState(Worker& w, Dispatcher& ui, QAudioDevice d, const WaveFormat& f, DoneCallback dc)
+      : worker(w), device(std::move(d)), format(f), done(ui, std::move(dc)) {}
+  virtual ~DeviceState() = default;
+  // Worker thread: stops the stream for good (the device is going).
+  virtual void end() = 0;
+
+  Worker& worker;
+  const QAudioDevice device;
+  const WaveFormat format;
+  DoneQueue done;
+  std::mutex buffers;
+  std::atomic<bool> lost{false};
+};
+
+// What a Qt wave-out and wave-in device share: the backend, the device and
+// state they were opened with, the header calls, the calls on the worker
+// and closing.
+template <class Interface, class State>
 class QtDevice : public Interface {
  public:
+  ~QtDevice() override {
+    lose();
+    auto s = state_;
+    s->worker.run([s] { s->end(); }, true);
+  }
   MMRESULT prepare(WaveHeader* h) override { return mark(h, true); }
   MMRESULT unprepare(WaveHeader* h) override { return mark(h, false); }
 
  protected:
-  QtDevice(std::shared_ptr<QtAudioBackend::Impl> impl, QAudioDevice device, const WaveFormat& f, DoneCallback done)
-      : impl_(std::move(impl)), device_(std::move(device)), format_(f), done_(impl_->ui, std::move(done)) {}
+  QtDevice(std::shared_ptr<QtAudioBackend::Impl> impl, QAudioDevice device, std::shared_ptr<State> state)
+      : impl_(std::move(impl)), device_(std::move(device)), state_(std::move(state)) {}
 
-  // Closes unless buffers are still queued: `busy` answers that and, when
-  // there are none, stops the stream (on the worker).
-  MMRESULT closeUnlessBusy(const std::function<bool()>& busy) {
-    bool queued = false;
-    impl_->run([&] { queued = busy(); });
-    if (queued) return WAVERR_STILLPLAYING;
-    done_.close();
+  // Runs `fn` on the state, on the worker: what it answers (true for
+  // nothing), or none when the worker did not run it in time (the device
+  // is then lost) or the device is lost.
+  template <class F>
+  auto call(F fn) {
+    using R0 = std::invoke_result_t<F&, State&>;
+    using R = std::conditional_t<std::is_void_v<R0>, bool, R0>;
+    std::optional<R> out;
+    if (state_->lost) return out;
+    auto result = std::make_shared<std::optional<R>>();
+    auto s = state_;
+    const bool ran = s->worker.run([s, result, fn = std::move(fn)]() mutable {
+      if constexpr (std::is_void_v<R0>) {
+        fn(*s);
+        *result = true;
+      } else {
+        *result = fn(*s);
+      }
+    });
+    if (ran)
+      out = std::move(*result);
+    else
+      lose();
+    return out;
+  }
+
+  // The device can no longer be reached: see DeviceState.
+  void lose() {
+    {
+      std::lock_guard lock(state_->buffers);
+      state_->lost = true;
+    }
+    state_->done.close();
+  }
+
+  // Hands back buffers taken out of the queue by a reset.
+  void handBack(const std::vector<WaveHeader*>& headers) {
+    for (WaveHeader* h : headers) {
+      h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
+      state_->done.finish(h);
+    }
+  }
+
+  // Closes unless buffers are still queued; a lost device closes at once.
+  MMRESULT closeUnlessBusy() {
+    const std::optional<bool> queued = call([](State& s) { return s.closeUnlessBusy(); });
+    if (queued && *queued) return WAVERR_STILLPLAYING;
+    state_->done.close();
     return MMSYSERR_NOERROR;
   }
+
   std::shared_ptr<QtAudioBackend::Impl> impl_;
   QAudioDevice device_;
-  WaveFormat format_;
-  DoneQueue done_;
+  std::shared_ptr<State> state_;
 
  private:
   // A header in the queue is still in use.
@@ -195,144 +364,101 @@ class QtDevice : public Interface {
 };
 
 // Wave-out: the buffers written and not yet heard, fed to the sink.
-class QtWaveOut;
+class OutState;
 
 class Feeder : public QIODevice {
  public:
-  explicit Feeder(QtWaveOut& out) : out_(out) { open(QIODevice::ReadOnly); }
+  explicit Feeder(OutState& out) : out_(&out) { open(QIODevice::ReadOnly); }
   bool isSequential() const override { return true; }
   qint64 bytesAvailable() const override;
+  // The sink has stopped: its device is read no more.
+  void detach() { out_ = nullptr; }
 
  protected:
   qint64 readData(char* data, qint64 maxSize) override;
   qint64 writeData(const char*, qint64) override { return -1; }
 
  private:
-  QtWaveOut& out_;
+  OutState* out_;
 };
 
-class QtWaveOut : public QtDevice<WaveOutDevice> {
+// The state of a wave-out device; worker thread only, but for `lost` and
+// what DeviceState says.
+class OutState : public DeviceState {
  public:
-  QtWaveOut(std::shared_ptr<QtAudioBackend::Impl> impl, QAudioDevice device, const WaveFormat& f,
-            DoneCallback done)
-      : QtDevice(std::move(impl), std::move(device), f, std::move(done)) {
-    setGains(impl_->volume);
-  }
-  ~QtWaveOut() override {
-    impl_->run([&] {
-      stopSink();
-      timer_.reset();
-      queue_.clear();
-    });
-    done_.close();
+  OutState(Worker& w, Dispatcher& ui, QAudioDevice device, const WaveFormat& f, DoneCallback d, uint32_t volume)
+      : DeviceState(w, ui, std::move(device), f, std::move(d)) {
+    setGains(volume);
   }
 
-  MMRESULT write(WaveHeader* h) override {
-    if (h == nullptr || (h->data == nullptr && h->bufferLength > 0)) return MMSYSERR_INVALPARAM;
-    if (!(h->flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
-    if (h->flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
-    h->flags = (h->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-    MMRESULT r = MMSYSERR_NOERROR;
-    impl_->run([&] {
-      queuedEnd_ += h->bufferLength;
-      queue_.push_back({h, queuedEnd_});
-      if (!paused_) r = ensureSink();
-    });
-    return r;
+  void end() override {
+    stopSink();
+    timer_.reset();
+    queue_.clear();
   }
-  MMRESULT pause() override {
-    impl_->run([&] {
-      paused_ = true;
-      if (sink_) {
-        sink_->suspend();
-        poll();
-      }
-    });
-    return MMSYSERR_NOERROR;
+
+  MMRESULT write(WaveHeader* h, uint32_t length) {
+    queuedEnd_ += length;
+    queue_.push_back({h, length, queuedEnd_});
+    return paused_ ? MMSYSERR_NOERROR : ensureSink();
   }
-  MMRESULT restart() override {
-    MMRESULT r = MMSYSERR_NOERROR;
-    impl_->run([&] {
-      if (!paused_) return;
-      paused_ = false;
-      if (sink_)
-        sink_->resume();
-      else
-        r = ensureSink();
-    });
-    return r;
-  }
-  MMRESULT reset() override {
-    impl_->run([&] {
-      stopSink();
-      for (const Queued& q : queue_) {
-        q.header->flags = (q.header->flags & ~WHDR_INQUEUE) | WHDR_DONE;
-        done_.finish(q.header);
-      }
-      queue_.clear();
-      queuedEnd_ = fed_ = heard_ = runStart_ = 0;
-      paused_ = false;
-    });
-    return MMSYSERR_NOERROR;
-  }
-  MMRESULT getPosition(MMTime* t) override {
-    if (t == nullptr) return MMSYSERR_INVALPARAM;
-    uint64_t heard = 0;
-    impl_->run([&] {
+  void pause() {
+    paused_ = true;
+    if (sink_) {
+      sink_->suspend();
       poll();
-      heard = heard_;
-    });
-    if (t->type == TIME_BYTES) {
-      t->value = static_cast<uint32_t>(heard);
-    } else if (t->type == TIME_SAMPLES) {
-      t->value = static_cast<uint32_t>(heard / format_.blockAlign);
-    } else {
-      t->type = TIME_MS;
-      t->value = static_cast<uint32_t>(heard * 1000 / format_.avgBytesPerSec);
     }
-    return MMSYSERR_NOERROR;
   }
-  MMRESULT getVolume(uint32_t* v) override {
-    if (v == nullptr) return MMSYSERR_INVALPARAM;
-    impl_->run([&] { *v = word_; });
-    return MMSYSERR_NOERROR;
+  MMRESULT restart() {
+    if (!paused_) return MMSYSERR_NOERROR;
+    paused_ = false;
+    if (sink_) {
+      sink_->resume();
+      return MMSYSERR_NOERROR;
+    }
+    return ensureSink();
   }
-  MMRESULT setVolume(uint32_t v) override {
-    impl_->run([&] {
-      setGains(v);
-      impl_->volume = v;
-    });
-    return MMSYSERR_NOERROR;
+  // Takes every queued buffer out, to be handed back by the caller.
+  std::vector<WaveHeader*> reset() {
+    stopSink();
+    std::vector<WaveHeader*> out;
+    for (const Queued& q : queue_) out.push_back(q.header);
+    queue_.clear();
+    queuedEnd_ = fed_ = heard_ = runStart_ = 0;
+    paused_ = false;
+    return out;
   }
-  MMRESULT getCaps(WaveOutCaps* caps) override { return fillCaps(device_, caps); }
-  MMRESULT close() override {
-    return closeUnlessBusy([&] {
-      if (!queue_.empty()) return true;
-      stopSink();
-      return false;
-    });
+  uint64_t heard() {
+    poll();
+    return heard_;
   }
-
-  // Whether every buffer written has been heard.
   bool idle() {
-    bool r = false;
-    impl_->run([&] {
-      poll();
-      r = queue_.empty();
-    });
-    return r;
+    poll();
+    return queue_.empty();
+  }
+  uint32_t volume() const { return word_; }
+  void setGains(uint32_t v) {
+    word_ = v;
+    gainL_ = (v & 0xFFFFu) / 65535.0;
+    gainR_ = (v >> 16) / 65535.0;
+  }
+  bool closeUnlessBusy() {
+    if (!queue_.empty()) return true;
+    stopSink();
+    return false;
   }
 
-  // Worker thread only, from here on.
-  qint64 available() const { return static_cast<qint64>(queuedEnd_ - fed_); }
+  qint64 available() const { return lost ? 0 : static_cast<qint64>(queuedEnd_ - fed_); }
 
   qint64 feed(char* out, qint64 max) {
-    const uint64_t align = format_.blockAlign;
+    std::lock_guard lock(buffers);
+    if (lost) return 0;
+    const uint64_t align = format.blockAlign;
     uint64_t want = static_cast<uint64_t>(max) / align * align;
     uint64_t given = 0;
     uint64_t start = 0;
     for (const Queued& q : queue_) {
-      start = q.end - q.header->bufferLength;
+      start = q.end - q.length;
       if (fed_ >= q.end) continue;
       const uint64_t from = fed_ - start;
       const uint64_t n = std::min<uint64_t>(q.end - fed_, want - given);
@@ -341,25 +467,20 @@ class QtWaveOut : public QtDevice<WaveOutDevice> {
       fed_ += n;
       if (given == want) break;
     }
-    applyGain(out, given, format_, gainL_, gainR_);
+    applyGain(out, given, format, gainL_, gainR_);
     return static_cast<qint64>(given);
   }
 
  private:
   struct Queued {
     WaveHeader* header;
+    uint64_t length;
     uint64_t end;  // byte offset, since open or reset, just past its data
   };
 
-  void setGains(uint32_t v) {
-    word_ = v;
-    gainL_ = (v & 0xFFFFu) / 65535.0;
-    gainR_ = (v >> 16) / 65535.0;
-  }
-
   MMRESULT ensureSink() {
     if (sink_ || fed_ >= queuedEnd_) return MMSYSERR_NOERROR;
-    sink_ = std::make_unique<QAudioSink>(device_, toQt(format_));
+    sink_ = std::make_unique<QAudioSink>(device, toQt(format));
     feeder_ = std::make_unique<Feeder>(*this);
     runStart_ = fed_;
     sink_->start(feeder_.get());
@@ -382,27 +503,34 @@ class QtWaveOut : public QtDevice<WaveOutDevice> {
     if (timer_) timer_->stop();
     if (sink_) {
       sink_->stop();
-      impl_->retire(sink_.release(), feeder_.release());
+      feeder_->detach();
+      worker.retire(sink_.release(), feeder_.release());
     }
     // Bytes fed and not heard are dropped.
     fed_ = heard_;
   }
 
   // Moves the heard position on from the sink's clock and hands back the
-  // buffers heard to the end; stops the sink once all has been heard.
+  // buffers heard to the end; stops the sink once all has been heard. A
+  // lost device stops and forgets its buffers.
   void poll() {
+    if (lost) {
+      stopSink();
+      queue_.clear();
+      return;
+    }
     if (!sink_) return;
     const int64_t us = sink_->processedUSecs() - kQtSinkPositionLeadUs;
     // The sink counts whole frames and truncates them to microseconds:
     // round back to the nearest frame, or the last one is never reached.
     const uint64_t frames =
-        us <= 0 ? 0 : (static_cast<uint64_t>(us) * format_.samplesPerSec + 500000u) / 1000000u;
-    const uint64_t bytes = frames * format_.blockAlign;
+        us <= 0 ? 0 : (static_cast<uint64_t>(us) * format.samplesPerSec + 500000u) / 1000000u;
+    const uint64_t bytes = frames * format.blockAlign;
     heard_ = std::max(heard_, std::min(runStart_ + bytes, fed_));
     while (!queue_.empty() && queue_.front().end <= heard_) {
       WaveHeader* h = queue_.front().header;
       queue_.pop_front();
-      done_.finish(h);
+      done.finish(h);
     }
     if (queue_.empty() && heard_ >= fed_) {
       stopSink();
@@ -420,140 +548,173 @@ class QtWaveOut : public QtDevice<WaveOutDevice> {
   std::unique_ptr<QTimer> timer_;
 };
 
-qint64 Feeder::bytesAvailable() const { return out_.available() + QIODevice::bytesAvailable(); }
-qint64 Feeder::readData(char* data, qint64 maxSize) { return out_.feed(data, maxSize); }
+qint64 Feeder::bytesAvailable() const { return (out_ ? out_->available() : 0) + QIODevice::bytesAvailable(); }
+qint64 Feeder::readData(char* data, qint64 maxSize) { return out_ ? out_->feed(data, maxSize) : 0; }
 
-// Wave-in: the source records while started; what it delivers fills the
-// queued buffers in order.
-class QtWaveIn : public QtDevice<WaveInDevice> {
+class QtWaveOut : public QtDevice<WaveOutDevice, OutState> {
  public:
-  QtWaveIn(std::shared_ptr<QtAudioBackend::Impl> impl, QAudioDevice device, const WaveFormat& f,
-           DoneCallback done)
-      : QtDevice(std::move(impl), std::move(device), f, std::move(done)) {}
-  ~QtWaveIn() override {
-    impl_->run([&] {
-      stopSource();
-      queue_.clear();
-    });
-    done_.close();
-  }
+  QtWaveOut(std::shared_ptr<QtAudioBackend::Impl> impl, QAudioDevice device, std::shared_ptr<OutState> state)
+      : QtDevice(std::move(impl), std::move(device), std::move(state)) {}
 
-  MMRESULT addBuffer(WaveHeader* h) override {
-    if (h == nullptr || h->data == nullptr) return MMSYSERR_INVALPARAM;
+  MMRESULT write(WaveHeader* h) override {
+    if (h == nullptr || (h->data == nullptr && h->bufferLength > 0)) return MMSYSERR_INVALPARAM;
     if (!(h->flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     if (h->flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
     h->flags = (h->flags & ~WHDR_DONE) | WHDR_INQUEUE;
-    h->bytesRecorded = 0;
-    impl_->run([&] { queue_.push_back(h); });
-    return MMSYSERR_NOERROR;
+    const std::optional<MMRESULT> r = call([h, n = h->bufferLength](OutState& s) { return s.write(h, n); });
+    if (!r) h->flags &= ~WHDR_INQUEUE;
+    return r ? *r : MMSYSERR_NODRIVER;
   }
-  MMRESULT start() override {
-    MMRESULT r = MMSYSERR_NOERROR;
-    impl_->run([&] {
-      if (lost_) {
-        r = MMSYSERR_NODRIVER;
-        return;
-      }
-      if (source_) return;
-      source_ = std::make_unique<QAudioSource>(device_, toQt(format_));
-      io_ = source_->start();
-      if (io_ == nullptr || source_->error() != QAudio::NoError) {
-        source_.reset();
-        io_ = nullptr;
-        r = MMSYSERR_NODRIVER;
-        return;
-      }
-      QObject::connect(io_, &QIODevice::readyRead, [this] { drain(); });
-      // A source whose server goes away stops with an error, and Qt
-      // deletes the device it was read through.
-      QObject::connect(source_.get(), &QAudioSource::stateChanged, [this](QAudio::State) { checkLost(); });
-    });
-    return r;
-  }
-  // A source that failed under way answers MMSYSERR_NODRIVER here; what it
-  // captured before is handed back all the same.
-  MMRESULT stop() override {
-    bool lost = false;
-    impl_->run([&] {
-      checkLost();
-      stopSource();
-      if (!queue_.empty() && queue_.front()->bytesRecorded > 0) handBack();
-      lost = lost_;
-    });
-    return lost ? MMSYSERR_NODRIVER : MMSYSERR_NOERROR;
+  MMRESULT pause() override { return call([](OutState& s) { s.pause(); }) ? MMSYSERR_NOERROR : MMSYSERR_NODRIVER; }
+  MMRESULT restart() override {
+    const std::optional<MMRESULT> r = call([](OutState& s) { return s.restart(); });
+    return r ? *r : MMSYSERR_NODRIVER;
   }
   MMRESULT reset() override {
-    impl_->run([&] {
-      stopSource();
-      for (WaveHeader* h : queue_) {
-        h->flags = (h->flags & ~WHDR_INQUEUE) | WHDR_DONE;
-        done_.finish(h);
-      }
-      queue_.clear();
-      recorded_ = 0;
-    });
+    const std::optional<std::vector<WaveHeader*>> taken = call([](OutState& s) { return s.reset(); });
+    if (!taken) return MMSYSERR_NODRIVER;
+    handBack(*taken);
     return MMSYSERR_NOERROR;
   }
   MMRESULT getPosition(MMTime* t) override {
     if (t == nullptr) return MMSYSERR_INVALPARAM;
-    uint64_t n = 0;
-    impl_->run([&] {
-      drain();
-      n = recorded_;
-    });
-    if (t->type == TIME_SAMPLES) {
-      t->value = static_cast<uint32_t>(n / format_.blockAlign);
+    const std::optional<uint64_t> r = call([](OutState& s) { return s.heard(); });
+    if (!r) return MMSYSERR_NODRIVER;
+    const uint64_t heard = *r;
+    const WaveFormat& f = state_->format;
+    if (t->type == TIME_BYTES) {
+      t->value = static_cast<uint32_t>(heard);
+    } else if (t->type == TIME_SAMPLES) {
+      t->value = static_cast<uint32_t>(heard / f.blockAlign);
     } else {
-      t->type = TIME_BYTES;
-      t->value = static_cast<uint32_t>(n);
+      t->type = TIME_MS;
+      t->value = static_cast<uint32_t>(heard * 1000 / f.avgBytesPerSec);
     }
     return MMSYSERR_NOERROR;
   }
-  MMRESULT getCaps(WaveInCaps* caps) override { return fillCaps(device_, caps); }
-  MMRESULT close() override {
-    return closeUnlessBusy([&] {
-      if (!queue_.empty()) return true;
-      stopSource();
-      return false;
-    });
+  MMRESULT getVolume(uint32_t* v) override {
+    if (v == nullptr) return MMSYSERR_INVALPARAM;
+    const std::optional<uint32_t> r = call([](OutState& s) { return s.volume(); });
+    if (!r) return MMSYSERR_NODRIVER;
+    *v = *r;
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT setVolume(uint32_t v) override {
+    if (!call([v](OutState& s) { s.setGains(v); })) return MMSYSERR_NODRIVER;
+    impl_->volume = v;
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT getCaps(WaveOutCaps* caps) override { return fillCaps(device_, caps); }
+  MMRESULT close() override { return closeUnlessBusy(); }
+
+  // Whether every buffer written has been heard (a lost device has none).
+  bool idle() {
+    const std::optional<bool> r = call([](OutState& s) { return s.idle(); });
+    return !r || *r;
+  }
+};
+
+// Wave-in: the source records while started; what it delivers fills the
+// queued buffers in order. Worker thread only, but for what DeviceState
+// says.
+class InState : public DeviceState {
+ public:
+  InState(Worker& w, Dispatcher& ui, QAudioDevice device, const WaveFormat& f, DoneCallback d)
+      : DeviceState(w, ui, std::move(device), f, std::move(d)) {}
+
+  void end() override {
+    stopSource();
+    queue_.clear();
+  }
+
+  void add(WaveHeader* h) { queue_.push_back(h); }
+  MMRESULT start() {
+    if (failed_) return MMSYSERR_NODRIVER;
+    if (source_) return MMSYSERR_NOERROR;
+    source_ = std::make_unique<QAudioSource>(device, toQt(format));
+    io_ = source_->start();
+    if (io_ == nullptr || source_->error() != QAudio::NoError) {
+      source_.reset();
+      io_ = nullptr;
+      return MMSYSERR_NODRIVER;
+    }
+    connections_.push_back(QObject::connect(io_, &QIODevice::readyRead, [this] { drain(); }));
+    // A source whose server goes away stops with an error, and Qt
+    // deletes the device it was read through.
+    connections_.push_back(
+        QObject::connect(source_.get(), &QAudioSource::stateChanged, [this](QAudio::State) { checkFailed(); }));
+    return MMSYSERR_NOERROR;
+  }
+  // Whether the source failed under way.
+  bool stop() {
+    checkFailed();
+    stopSource();
+    std::lock_guard lock(buffers);
+    if (!lost && !queue_.empty() && queue_.front()->bytesRecorded > 0) handBack();
+    return failed_;
+  }
+  // Takes every queued buffer out, to be handed back by the caller.
+  std::vector<WaveHeader*> reset() {
+    stopSource();
+    std::vector<WaveHeader*> out(queue_.begin(), queue_.end());
+    queue_.clear();
+    recorded_ = 0;
+    return out;
+  }
+  uint64_t recorded() {
+    drain();
+    return recorded_;
+  }
+  bool closeUnlessBusy() {
+    if (!queue_.empty()) return true;
+    stopSource();
+    return false;
   }
 
  private:
-  // Marks the device lost once its source has failed (the server went
+  // Marks the device failed once its source has failed (the server went
   // away): it records nothing more, and a later start is refused.
-  void checkLost() {
-    if (!source_ || lost_) return;
+  void checkFailed() {
+    if (!source_ || failed_) return;
     const QAudio::Error e = source_->error();
     if (e == QAudio::NoError || e == QAudio::UnderrunError) return;
     drain();
-    lost_ = true;
+    failed_ = true;
   }
   void stopSource() {
     if (!source_) return;
     drain();
     source_->stop();
-    impl_->retire(source_.release(), nullptr);
+    for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+    connections_.clear();
+    worker.retire(source_.release(), nullptr);
     io_ = nullptr;
   }
+  // Under `buffers`.
   void handBack() {
     WaveHeader* h = queue_.front();
     queue_.pop_front();
-    done_.finish(h);
+    done.finish(h);
   }
   // Moves what the source has captured into the queued buffers; input with
-  // no buffer to take it is dropped.
+  // no buffer to take it (or of a lost device) is dropped. The source is
+  // read outside `buffers`.
   void drain() {
     if (io_ == nullptr || !io_->isOpen()) return;
     char scratch[4096];
     for (;;) {
-      if (queue_.empty()) {
-        if (io_->read(scratch, sizeof scratch) <= 0) return;
-        continue;
+      qint64 room = sizeof scratch;
+      {
+        std::lock_guard lock(buffers);
+        if (!lost && !queue_.empty())
+          room = std::min<qint64>(room, queue_.front()->bufferLength - queue_.front()->bytesRecorded);
       }
-      WaveHeader* h = queue_.front();
-      const qint64 room = h->bufferLength - h->bytesRecorded;
-      const qint64 n = io_->read(h->data + h->bytesRecorded, room);
+      const qint64 n = io_->read(scratch, room);
       if (n <= 0) return;
+      std::lock_guard lock(buffers);
+      if (lost || queue_.empty()) continue;
+      WaveHeader* h = queue_.front();
+      std::memcpy(h->data + h->bytesRecorded, scratch, static_cast<size_t>(n));
       h->bytesRecorded += static_cast<uint32_t>(n);
       recorded_ += static_cast<uint64_t>(n);
       if (h->bytesRecorded == h->bufferLength) handBack();
@@ -565,20 +726,70 @@ class QtWaveIn : public QtDevice<WaveInDevice> {
   std::unique_ptr<QAudioSource> source_;
   // Qt owns the device and deletes it when the source fails.
   QPointer<QIODevice> io_;
-  bool lost_ = false;
+  std::vector<QMetaObject::Connection> connections_;
+  bool failed_ = false;
+};
+
+class QtWaveIn : public QtDevice<WaveInDevice, InState> {
+ public:
+  QtWaveIn(std::shared_ptr<QtAudioBackend::Impl> impl, QAudioDevice device, std::shared_ptr<InState> state)
+      : QtDevice(std::move(impl), std::move(device), std::move(state)) {}
+
+  MMRESULT addBuffer(WaveHeader* h) override {
+    if (h == nullptr || h->data == nullptr) return MMSYSERR_INVALPARAM;
+    if (!(h->flags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
+    if (h->flags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
+    h->flags = (h->flags & ~WHDR_DONE) | WHDR_INQUEUE;
+    h->bytesRecorded = 0;
+    if (call([h](InState& s) { s.add(h); })) return MMSYSERR_NOERROR;
+    h->flags &= ~WHDR_INQUEUE;
+    return MMSYSERR_NODRIVER;
+  }
+  MMRESULT start() override {
+    const std::optional<MMRESULT> r = call([](InState& s) { return s.start(); });
+    return r ? *r : MMSYSERR_NODRIVER;
+  }
+  // A source that failed under way answers MMSYSERR_NODRIVER here; what it
+  // captured before is handed back all the same.
+  MMRESULT stop() override {
+    const std::optional<bool> failed = call([](InState& s) { return s.stop(); });
+    return !failed || *failed ? MMSYSERR_NODRIVER : MMSYSERR_NOERROR;
+  }
+  MMRESULT reset() override {
+    const std::optional<std::vector<WaveHeader*>> taken = call([](InState& s) { return s.reset(); });
+    if (!taken) return MMSYSERR_NODRIVER;
+    handBack(*taken);
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT getPosition(MMTime* t) override {
+    if (t == nullptr) return MMSYSERR_INVALPARAM;
+    const std::optional<uint64_t> r = call([](InState& s) { return s.recorded(); });
+    if (!r) return MMSYSERR_NODRIVER;
+    if (t->type == TIME_SAMPLES) {
+      t->value = static_cast<uint32_t>(*r / state_->format.blockAlign);
+    } else {
+      t->type = TIME_BYTES;
+      t->value = static_cast<uint32_t>(*r);
+    }
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT getCaps(WaveInCaps* caps) override { return fillCaps(device_, caps); }
+  MMRESULT close() override { return closeUnlessBusy(); }
 };
 
 // Opens a `Device` on the output (or input) of `id`; no device at all is a
 // missing driver, as the classic calls answer.
-template <class Device, class Interface>
+template <class Device, class State, class Interface, class... Extra>
 MMRESULT openDevice(const std::shared_ptr<QtAudioBackend::Impl>& impl, bool outputs, uint32_t id,
-                    const WaveFormat& format, DoneCallback done, std::unique_ptr<Interface>& out) {
+                    const WaveFormat& format, DoneCallback done, std::unique_ptr<Interface>& out,
+                    Extra... extra) {
   const QList<QAudioDevice> list = listed(outputs);
   const QAudioDevice d =
       pick(list, outputs ? QMediaDevices::defaultAudioOutput() : QMediaDevices::defaultAudioInput(), id);
   if (d.isNull()) return id == WAVE_MAPPER ? MMSYSERR_NODRIVER : MMSYSERR_BADDEVICEID;
   if (!format.isPlayablePcm()) return WAVERR_BADFORMAT;
-  out = std::make_unique<Device>(impl, d, format, std::move(done));
+  auto state = std::make_shared<State>(impl->current(), impl->ui, d, format, std::move(done), extra...);
+  out = std::make_unique<Device>(impl, d, std::move(state));
   return MMSYSERR_NOERROR;
 }
 
@@ -605,7 +816,7 @@ MMRESULT QtAudioBackend::queryWaveOut(uint32_t id, const WaveFormat& format) {
 
 MMRESULT QtAudioBackend::openWaveOut(uint32_t id, const WaveFormat& format, DoneCallback done,
                                      std::unique_ptr<WaveOutDevice>& out) {
-  return openDevice<QtWaveOut>(impl_, true, id, format, std::move(done), out);
+  return openDevice<QtWaveOut, OutState>(impl_, true, id, format, std::move(done), out, impl_->volume.load());
 }
 
 uint32_t QtAudioBackend::waveInCount() {
@@ -616,7 +827,7 @@ MMRESULT QtAudioBackend::waveInCaps(uint32_t id, WaveInCaps* caps) { return fill
 
 MMRESULT QtAudioBackend::openWaveIn(uint32_t id, const WaveFormat& format, DoneCallback done,
                                     std::unique_ptr<WaveInDevice>& out) {
-  return openDevice<QtWaveIn>(impl_, false, id, format, std::move(done), out);
+  return openDevice<QtWaveIn, InState>(impl_, false, id, format, std::move(done), out);
 }
 
 bool QtAudioBackend::playSound(std::string_view wavBytes, bool async) {

@@ -4,7 +4,15 @@
 //
 // Every sink and source lives on one worker thread of the backend, so that
 // a busy UI thread never starves the stream; each device call runs there
-// and returns when it has taken effect. Wave-out feeds the written buffers
+// and returns when it has taken effect, or fails with MMSYSERR_NODRIVER
+// when the worker has not run it within a second: a hung sound server
+// holds the worker inside Qt Multimedia, and the caller must not wait
+// with it. The device is then lost (its later calls fail at once, and it
+// touches its buffers no more), and while the worker is still held every
+// call of any device fails at once; devices opened once the server
+// answers again work (on a new worker if the old one is held for good:
+// Qt waits for ever for a stream the server did not accept in time).
+// Wave-out feeds the written buffers
 // to the sink in pull mode and polls processedUSecs() every few
 // milliseconds: a buffer is done once the heard position has passed its
 // last byte (the sink's Idle state comes about 100 ms early, and stopping

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "player/shell/main_frame.h"
 
@@ -25,6 +26,12 @@ class DocumentCommands : public TalvaneDocuments {
   bool OpenDocumentFile(const std::string& code) override { return windows_.OpenDocumentFile(code); }
   bool IsInstalled(const std::string& code) const override { return windows_.IsInstalled(code); }
   bool HasActiveDocument() const override { return windows_.HasActiveDocument() && doc() != nullptr; }
+  COrv_TvDocument* ActiveTvDocument() const override {
+    if constexpr (std::is_convertible_v<Document*, COrv_TvDocument*>)
+      return doc();
+    else
+      return nullptr;
+  }
   void CloseActiveDocument() override { windows_.CloseActiveDocument(); }
 
   unsigned GetCurrentQuote() const override { return doc() ? doc()->GetCurrentQuote() : 0; }

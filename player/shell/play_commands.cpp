@@ -570,6 +570,8 @@ void COrv_PlayCommands::saveTake() {
   m_recording = false;
   m_recordingPaused = false;
   const int message = storeTake(!deviceLost);
+  // The buttons show the take ended before a box tells anything of it.
+  changed();
   if (deviceLost) showError(kStrNoAudioDevice);
   if (message) showError(message);
 }

@@ -1,7 +1,9 @@
 // A PulseAudio context of a threaded main loop, disconnected and released
 // from another thread without the loop's lock (as Qt's engine does at the
 // end of the process): the loop's thread must stay still meanwhile, and a
-// release on the loop's own thread must go through as before.
+// release on the loop's own thread must go through as before. A loop that
+// a thread waits on for ever (Qt's wait for a stream that failed) is freed
+// without aborting the process.
 #include <gtest/gtest.h>
 #include <pulse/context.h>
 #include <pulse/mainloop-api.h>
@@ -98,6 +100,28 @@ TEST(PulseContextLock, ADisconnectFromOutsideTheLoopHoldsTheLoopStillAndARelease
 
   pa_threaded_mainloop_stop(p.loop);
   pa_threaded_mainloop_free(p.loop);
+}
+
+TEST(PulseContextLockDeathTest, ALoopAThreadWaitsOnForEverIsFreedWithoutAbortingTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        pa_threaded_mainloop* loop = pa_threaded_mainloop_new();
+        if (loop == nullptr || pa_threaded_mainloop_start(loop) != 0) std::_Exit(2);
+        std::thread waiter([loop] {
+          pa_threaded_mainloop_lock(loop);
+          for (;;) pa_threaded_mainloop_wait(loop);  // nothing it waits for ever comes
+        });
+        waiter.detach();
+        std::this_thread::sleep_for(100ms);
+        // The waiter has let go of the lock once this thread holds it.
+        pa_threaded_mainloop_lock(loop);
+        pa_threaded_mainloop_unlock(loop);
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

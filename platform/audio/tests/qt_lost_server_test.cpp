@@ -9,7 +9,12 @@
 
 #include <QMediaDevices>
 
+#include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,6 +68,7 @@ class LostServer : public ::testing::Test {
   }
   static void TearDownTestSuite() { shared.reset(); }
   void TearDown() override {
+    wakeServer();
     std::string out;
     nullSink("stop '" + dir.string() + "'", out);
     std::error_code ec;
@@ -97,8 +103,23 @@ class LostServer : public ::testing::Test {
     std::string out;
     ASSERT_TRUE(nullSink("start '" + dir.string() + "'", out)) << out;
   }
+  // Hangs this test's server (SIGSTOP: it keeps its connections and
+  // answers nothing) and lets it go on again.
+  void hangServer() {
+    const std::string pid = tvtest::readFile(dir / "pulse" / "pid");
+    ASSERT_FALSE(pid.empty());
+    hung = std::stoi(pid);
+    ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+  }
+  void wakeServer() {
+    if (hung > 0) ::kill(hung, SIGCONT);
+    hung = 0;
+  }
+
+  void hangThenPlay(int hangMs);
 
   std::filesystem::path dir;
+  pid_t hung = 0;
   static inline std::unique_ptr<QtAudioBackend> shared;
   QtAudioBackend* backend = nullptr;
 };
@@ -178,6 +199,130 @@ TEST_F(LostServer, PlayingAgainAfterTheServerCameBackIsHeard) {
   out->reset();
   out->close();
   EXPECT_NE(monitor.firstLoud(0), tvaudio::MonitorCapture::npos) << "nothing was heard on the monitor";
+}
+
+// How long a learner's action may keep the caller waiting on a hung server.
+constexpr int64_t kBoundUs = 1'500'000;
+
+// The server hangs for `hangMs`: no call waits for it long, and the next
+// play once it answers again is heard, without a new backend.
+void LostServer::hangThenPlay(int hangMs) {
+  const int64_t hungAt = tvaudio::nowUs();
+  // If a call still waits for the server, the server is woken after a
+  // while, so that this test fails instead of hanging.
+  std::atomic<bool> over{false};
+  std::thread watchdog;
+  const std::string tone = tvaudio::tone(300);
+  WaveHeader h;
+  h.data = const_cast<char*>(tone.data());
+  h.bufferLength = static_cast<uint32_t>(tone.size());
+  auto play = [&](std::unique_ptr<WaveOutDevice>& out) {
+    const MMRESULT r = backend->openWaveOut(WAVE_MAPPER, WaveFormat::pcm(kRate, 16, 1), nullptr, out);
+    if (r != MMSYSERR_NOERROR) return r;
+    h.flags = 0;
+    out->prepare(&h);
+    return out->write(&h);
+  };
+  auto timed = [](const std::function<void()>& f) {
+    const int64_t t0 = tvaudio::nowUs();
+    f();
+    return tvaudio::nowUs() - t0;
+  };
+  ASSERT_NO_FATAL_FAILURE(hangServer());
+  const pid_t pid = hung;
+  watchdog = std::thread([&over, pid, hangMs] {
+    for (int i = 0; i < hangMs / 50 + 200 && !over; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!over) ::kill(pid, SIGCONT);
+  });
+  struct Join {
+    std::atomic<bool>& over;
+    std::thread& t;
+    ~Join() {
+      over = true;
+      if (t.joinable()) t.join();
+    }
+  } join{over, watchdog};
+
+  // What the player asks of the backend on the UI thread answers at once.
+  uint32_t outputs = 0;
+  EXPECT_LT(timed([&] { outputs = backend->waveOutCount(); }), kBoundUs);
+  EXPECT_GT(outputs, 0u);
+  WaveOutCaps caps;
+  EXPECT_LT(timed([&] { backend->waveOutCaps(WAVE_MAPPER, &caps); }), kBoundUs);
+
+  // The first play waits for the server a short while, then is refused
+  // as a lost device.
+  {
+    std::unique_ptr<WaveOutDevice> out;
+    MMRESULT r = MMSYSERR_NOERROR;
+    EXPECT_LT(timed([&] { r = play(out); }), kBoundUs);
+    EXPECT_EQ(r, MMSYSERR_NODRIVER);
+    if (out) {
+      EXPECT_LT(timed([&] {
+                  out->reset();
+                  out->close();
+                  out.reset();
+                }),
+                kBoundUs);
+    }
+  }
+  // While the worker is still held by the server, later calls are refused
+  // at once: a play, and a take.
+  {
+    std::unique_ptr<WaveOutDevice> out;
+    MMRESULT r = MMSYSERR_NOERROR;
+    EXPECT_LT(timed([&] { r = play(out); }), 300'000);
+    EXPECT_EQ(r, MMSYSERR_NODRIVER);
+    std::unique_ptr<WaveInDevice> in;
+    std::string data(kRate * 2, '\0');
+    WaveHeader ih;
+    ih.data = data.data();
+    ih.bufferLength = static_cast<uint32_t>(data.size());
+    EXPECT_LT(timed([&] {
+                if (backend->openWaveIn(WAVE_MAPPER, WaveFormat::pcm(kRate, 16, 1), nullptr, in) != MMSYSERR_NOERROR)
+                  return;
+                in->prepare(&ih);
+                in->addBuffer(&ih);
+                r = in->start();
+              }),
+              300'000);
+    EXPECT_EQ(r, MMSYSERR_NODRIVER);
+    EXPECT_LT(timed([&] {
+                if (in) {
+                  in->reset();
+                  in->close();
+                  in.reset();
+                }
+                if (out) {
+                  out->reset();
+                  out->close();
+                  out.reset();
+                }
+              }),
+              300'000);
+  }
+
+  // The server answers again.
+  tvaudio::pumpFor(std::max(0, hangMs - static_cast<int>((tvaudio::nowUs() - hungAt) / 1000)));
+  wakeServer();
+  ASSERT_TRUE(tvaudio::pumpUntil([&] { return reachable(); }, 15000)) << "the backend never reaches the server again";
+  tvaudio::MonitorCapture monitor;
+  std::unique_ptr<WaveOutDevice> out;
+  ASSERT_TRUE(monitor.start());
+  ASSERT_EQ(play(out), MMSYSERR_NOERROR);
+  tvaudio::pumpFor(800);
+  monitor.stop();
+  out->reset();
+  out->close();
+  EXPECT_NE(monitor.firstLoud(0), tvaudio::MonitorCapture::npos) << "nothing was heard on the monitor";
+}
+
+TEST_F(LostServer, ABriefHangKeepsNoCallWaitingAndSoundComesBackWhenTheServerAnswers) { hangThenPlay(3000); }
+
+// Longer than libpulse waits for a new stream (30 s): the stream fails, and
+// Qt waits for it to become ready for ever.
+TEST_F(LostServer, AHangPastTheStreamTimeoutKeepsNoCallWaitingAndSoundComesBackWhenTheServerAnswers) {
+  hangThenPlay(40000);
 }
 
 }  // namespace

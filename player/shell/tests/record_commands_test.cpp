@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 #include "platform/audio/dispatcher.h"
@@ -81,7 +82,15 @@ class RecordCommands : public ::testing::Test {
   ScopedDispatcher d{clock};
   std::unique_ptr<VirtualBackend> backend;
   std::unique_ptr<ScopedBackend> backendScope;
-  plat::ui::RecordingSink sink;
+  // Boxes are recorded; `atBox` runs as each one shows, to look at what
+  // stands behind it.
+  struct WatchedSink : plat::ui::RecordingSink {
+    int show(const plat::ui::MessageBoxRequest& r) override {
+      if (atBox) atBox();
+      return RecordingSink::show(r);
+    }
+    std::function<void()> atBox;
+  } sink;
   plat::ui::ScopedSink s{sink};
   std::unique_ptr<COrv_AudioPanel> audio;
   std::unique_ptr<COrv_SecondaryPanel> secondary;
@@ -312,6 +321,11 @@ TEST_F(RecordCommands, ATakeCutByALostDeviceIsKeptAndTheLossToldOnce) {
 TEST_F(RecordCommands, ATakeWhoseInputStopsDeliveringStopsAndIsToldWithoutAStop) {
   ASSERT_TRUE(table.Execute(kRecord));
   clock.advanceMs(600);
+  bool recordShownPressed = true;
+  sink.atBox = [&] {
+    const tv::buttons::COrv_ButtonEx* record = audio->Control(audio->FindButtonIndex(kRecord));
+    recordShownPressed = record == nullptr || record->IsDown();
+  };
   backend->stallInput(true);
   clock.advanceMs(2500);
   EXPECT_TRUE(cmds->IsRecording()) << "a short gap is no loss";
@@ -320,6 +334,8 @@ TEST_F(RecordCommands, ATakeWhoseInputStopsDeliveringStopsAndIsToldWithoutAStop)
   EXPECT_FALSE(cmds->IsRecording());
   EXPECT_FALSE(table.Query(kRecord).checked);
   ASSERT_EQ(sink.boxes().size(), 1u);
+  EXPECT_FALSE(recordShownPressed) << "the box stands over a Record button still down";
+  sink.atBox = nullptr;
   EXPECT_EQ(sink.last().request.text, "Audio device not available");
   const std::string slot = book.Voice().GetSlotFile(book.CurrentQuote());
   ASSERT_FALSE(slot.empty()) << "the take was lost";

@@ -54,6 +54,9 @@ class LostServer : public ::testing::Test {
   fs::path script = fs::path(TV_SOURCE_DIR) / "scripts" / "null_sink.sh";
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   std::unique_ptr<tvtest::ChildProcess> player;
+  pid_t hung = 0;
+
+  void hangThenPlay(int hangMs);
 
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "pulseaudio", "parecord"})
@@ -73,6 +76,7 @@ class LostServer : public ::testing::Test {
     tvtest::relaxSanitizersForX11(env);
   }
   void TearDown() override {
+    wakeServer();
     if (player) player.reset();
     sink.stop();
     std::error_code ec;
@@ -88,6 +92,27 @@ class LostServer : public ::testing::Test {
     ASSERT_EQ(::kill(std::stoi(pid), SIGKILL), 0);
     for (int i = 0; i < 50 && ::kill(std::stoi(pid), 0) == 0; ++i) pump(100);
   }
+  // Hangs this test's server (SIGSTOP: it keeps its connections and
+  // answers nothing) and lets it go on again.
+  void hangServer() {
+    const std::string pid = tvtest::readFile(pulse / "pulse" / "pid");
+    ASSERT_FALSE(pid.empty());
+    hung = std::stoi(pid);
+    ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+  }
+  void wakeServer() {
+    if (hung > 0) ::kill(hung, SIGCONT);
+    hung = 0;
+  }
+  // Whether the player's window answers (draws its picture when asked)
+  // within `ms`.
+  bool answers(int ms) {
+    if (!player) return false;
+    bool answered = false;
+    screen.probe(player->pid(), ms, &answered);
+    return answered;
+  }
+
   void startServer() {
     QByteArray out;
     ASSERT_EQ(e2e::run("bash", {QString::fromStdString(script.string()), "start", QString::fromStdString(pulse.string())},
@@ -110,6 +135,10 @@ class LostServer : public ::testing::Test {
   void expectSoundAfterRestart(const char* monitorFile) {
     pump(4000);
     startServer();
+    expectSoundOnPlay(monitorFile);
+  }
+  // The next Play (F8) is heard.
+  void expectSoundOnPlay(const char* monitorFile) {
     e2e::Monitor monitor(base / monitorFile);
     ASSERT_TRUE(monitor.start());
     pump(500);
@@ -154,27 +183,35 @@ class LostServer : public ::testing::Test {
 
 TEST_F(LostServer, ATakeSurvivesTheLossAndSoundComesBackWithTheServer) {
   ASSERT_NO_FATAL_FAILURE(startPlayer());
-  const size_t boxesBefore = boxes().size();
+  // Record (F11) and the server goes away; then Stop (F10), or nothing: a
+  // take whose input has stopped ends by itself. Either way the player
+  // lives on, says once that the device is not available, keeps the take,
+  // and records and plays again once the server is back.
+  for (const bool pressStop : {true, false}) {
+    SCOPED_TRACE(pressStop ? "stopped with F10" : "not stopped");
+    const size_t boxesBefore = boxes().size();
+    ASSERT_TRUE(desktop.focus(kMainTitle));
+    desktop.key("F11");
+    pump(1200);
+    killServer();
+    pump(500);
+    if (pressStop) {
+      desktop.key("F10");
+      pump(1500);
+    } else {
+      EXPECT_TRUE(waitForBoxes(boxesBefore + 1, 15000)) << "the take cut by the loss was never told";
+    }
+    ASSERT_FALSE(player->finished(1)) << "the player died when the server went away";
+    EXPECT_EQ(boxesSince(boxesBefore), std::vector<std::string>{"Audio device not available"});
+    const std::vector<std::uintmax_t> kept = takes();
+    ASSERT_EQ(kept.size(), 1u) << "the take was not kept";
+    EXPECT_GT(kept[0], 44u + 22050u) << "the take lost what was recorded before the loss";
 
-  // Record (F11), the server goes away, Stop (F10): the player lives on,
-  // says once that the device is not available, and keeps the take.
-  ASSERT_TRUE(desktop.focus(kMainTitle));
-  desktop.key("F11");
-  pump(1200);
-  killServer();
-  pump(500);
-  desktop.key("F10");
-  pump(1500);
-  ASSERT_FALSE(player->finished(1)) << "the player died when the server went away";
-  EXPECT_EQ(boxesSince(boxesBefore), std::vector<std::string>{"Audio device not available"});
-  const std::vector<std::uintmax_t> kept = takes();
-  ASSERT_EQ(kept.size(), 1u) << "the take was not kept";
-  EXPECT_GT(kept[0], 44u + 22050u) << "the take lost what was recorded before the loss";
-
-  const size_t boxesAfterLoss = boxes().size();
-  ASSERT_NO_FATAL_FAILURE(expectSoundAfterRestart("after-take.raw"));
-  EXPECT_EQ(boxesSince(boxesAfterLoss), std::vector<std::string>{});
-  EXPECT_FALSE(player->finished(1));
+    const size_t boxesAfterLoss = boxes().size();
+    ASSERT_NO_FATAL_FAILURE(expectSoundAfterRestart(pressStop ? "after-take.raw" : "after-lone-take.raw"));
+    EXPECT_EQ(boxesSince(boxesAfterLoss), std::vector<std::string>{});
+    EXPECT_FALSE(player->finished(1));
+  }
 }
 
 TEST_F(LostServer, APlayCutByTheLossIsToldOnceAndSoundComesBackWithTheServer) {
@@ -200,6 +237,48 @@ TEST_F(LostServer, APlayCutByTheLossIsToldOnceAndSoundComesBackWithTheServer) {
   ASSERT_NO_FATAL_FAILURE(expectSoundAfterRestart("after-play.raw"));
   EXPECT_EQ(boxesSince(boxesAfterLoss), std::vector<std::string>{});
   EXPECT_FALSE(player->finished(1));
+}
+
+// The server hangs for `hangMs` at least. Play (F8) and Record (F11)
+// each wait for it a short while at most: the window answers soon after
+// each key, and the play is told as a device not available. Once the
+// server answers again the next Play is heard, without a restart, and
+// File > Exit ends the player cleanly.
+void LostServer::hangThenPlay(int hangMs) {
+  ASSERT_NO_FATAL_FAILURE(startPlayer());
+  const size_t boxesBefore = boxes().size();
+
+  ASSERT_NO_FATAL_FAILURE(hangServer());
+  QElapsedTimer hungFor;
+  hungFor.start();
+  ASSERT_TRUE(desktop.focus(kMainTitle));
+  for (const char* key : {"F8", "F11", "F10", "F8"}) {
+    desktop.key(key);
+    EXPECT_TRUE(answers(3000)) << "the window froze after " << key << " on a hung server";
+  }
+  ASSERT_FALSE(player->finished(1)) << "the player died when the server hung";
+  std::vector<std::string> told = boxesSince(boxesBefore);
+  ASSERT_FALSE(told.empty()) << "the refused play was never told";
+  while (!told.front().empty() && told.front().back() == '\n') told.front().pop_back();
+  EXPECT_EQ(told.front(), "Audio device not available");
+
+  pump(static_cast<int>(std::max<qint64>(0, hangMs - hungFor.elapsed())));
+  wakeServer();
+  pump(2000);
+  ASSERT_TRUE(desktop.focus(kMainTitle));
+  ASSERT_NO_FATAL_FAILURE(expectSoundOnPlay("after-hang.raw"));
+  EXPECT_TRUE(answers(3000));
+  ASSERT_TRUE(desktop.focus(kMainTitle));
+  desktop.key("alt+f x");
+  EXPECT_EQ(player->exitCode(60000), 0) << "the player did not end cleanly after the hang";
+}
+
+TEST_F(LostServer, ABriefHangFreezesNoKeyAndSoundComesBackWhenTheServerAnswers) { hangThenPlay(0); }
+
+// Longer than libpulse waits for a new stream (30 s): the stream fails, and
+// Qt waits for it to become ready for ever.
+TEST_F(LostServer, AHangPastTheStreamTimeoutFreezesNoKeyAndSoundComesBackWhenTheServerAnswers) {
+  hangThenPlay(40000);
 }
 
 }  // namespace
