@@ -350,11 +350,15 @@ TEST_F(RecordCommands, ATakeWhoseInputStopsDeliveringStopsAndIsToldWithoutAStop)
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(table.Execute(kRecord));
     clock.advanceMs(300);
-    if (c.pause) ASSERT_TRUE(table.Execute(kRecordingPause));
+    if (c.pause) {
+      ASSERT_TRUE(table.Execute(kRecordingPause));
+    }
     clock.advanceMs(c.pause ? 8000 : 16000);
     EXPECT_TRUE(cmds->IsRecording());
     EXPECT_TRUE(sink.boxes().empty());
-    if (c.pause) ASSERT_TRUE(table.Execute(kRecordingPause));
+    if (c.pause) {
+      ASSERT_TRUE(table.Execute(kRecordingPause));
+    }
     ASSERT_TRUE(table.Execute(kRecordingStop));
     EXPECT_TRUE(sink.boxes().empty());
   }
