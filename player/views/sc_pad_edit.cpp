@@ -22,9 +22,9 @@ COrv_ScPadEdit::COrv_ScPadEdit(QWidget* parent) : PlainTextPaste<QTextEdit>(pare
   connect(&m_timer, &QTimer::timeout, this, [this] {
     if (!m_formatted) Reformat();
   });
-  // Every edit of the learner's counts, not only typed characters: a paste,
-  // a drop, a cut, an undo or a word deleted with Ctrl+Backspace clears the
-  // formatted flag and restarts the idle delay, as a typed letter does.
+  // Every edit of the learner's counts, not only typed characters: a cut,
+  // an undo or a word deleted with Ctrl+Backspace clears the formatted flag
+  // and restarts the idle delay, as a typed letter does.
   connect(this, &QTextEdit::textChanged, this, [this] {
     if (m_applying || m_checking) return;
     QString now = toPlainText();
@@ -86,6 +86,11 @@ void COrv_ScPadEdit::mousePressEvent(QMouseEvent* e) {
   if (e->button() == Qt::RightButton) keepShownText();
   m_shownSelection = false;
   QTextEdit::mousePressEvent(e);
+}
+
+void COrv_ScPadEdit::TextPasted(const QString&) {
+  m_formatted = false;
+  m_timer.start(m_idleDelay);
 }
 
 void COrv_ScPadEdit::Reformat() {

@@ -41,6 +41,8 @@ class COrv_ScPadEdit : public plat::ui::PlainTextPaste<QTextEdit> {
   void keyPressEvent(QKeyEvent* e) override;
   void inputMethodEvent(QInputMethodEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
+  // Pasted or dropped text is checked like typed letters, after the delay.
+  void TextPasted(const QString& text) override;
 
  private:
   void typed(const QString& text);

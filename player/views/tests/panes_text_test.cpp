@@ -226,6 +226,11 @@ class ScratchPad : public ::testing::Test {
     for (const auto& c : doc_.calls) n += c.rfind("Check(", 0) == 0;
     return n;
   }
+  // Waits (at most 5 s, for a loaded machine) until the pad has asked for a
+  // check since the calls were last cleared.
+  void waitForCheck() {
+    for (int i = 0; i < 250 && checks() == 0; ++i) QTest::qWait(20);
+  }
   RecordingDocument doc_;
   COrv_Frm_ScPad pane_;
 };
@@ -321,7 +326,7 @@ TEST_F(ScratchPad, PastesAndDropsTakePlainTextOnlyAndAreChecked) {
       pane_.Edit()->setPlainText(QStringLiteral("the "));
       pane_.Edit()->moveCursor(QTextCursor::End);
       // The text there before is checked first, as the learner's typing is.
-      QTest::qWait(120);
+      waitForCheck();
       doc_.calls.clear();
       if (byDrop) {
         std::unique_ptr<QMimeData> data(c.make());
@@ -340,7 +345,10 @@ TEST_F(ScratchPad, PastesAndDropsTakePlainTextOnlyAndAreChecked) {
       }
       const QString want = "the " + (c.lines.isNull() ? QString() : c.lines);
       EXPECT_TRUE(pane_.Edit()->toPlainText() == want) << pane_.Edit()->toPlainText().left(40).toStdString();
-      QTest::qWait(120);
+      if (c.lines.isNull())
+        QTest::qWait(120);
+      else
+        waitForCheck();
       if (c.lines.isNull()) {
         EXPECT_EQ(checks(), 0);
       } else {
